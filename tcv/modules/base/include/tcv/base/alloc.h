@@ -46,7 +46,7 @@ struct Allocator {
   Allocator(const Allocator<U>& /*other*/) {}  // NOLINT(google-explicit-constructor)
 
   T* allocate(size_t count) { return static_cast<T*>(fastMalloc(count * sizeof(T))); }
-  void deallocate(T* block, size_t /*count*/) { fastFree(block); }
+  void deallocate(T* block, size_t /*count*/) { tcv::fastFree(block); }
 
   friend bool operator==(Allocator /*a*/, Allocator /*b*/) { return true; }
   friend bool operator!=(Allocator /*a*/, Allocator /*b*/) { return false; }
@@ -59,11 +59,11 @@ using Vector = std::vector<T, Allocator<T>>;
 // Base of the classes whose objects, when made with `new`, live in a block of fastMalloc.
 struct FastAllocated {
   static void* operator new(size_t size) { return fastMalloc(size); }
-  static void operator delete(void* block) { fastFree(block); }
+  static void operator delete(void* block) { tcv::fastFree(block); }
 };
 
 struct FastFree {
-  void operator()(void* block) const { fastFree(block); }
+  void operator()(void* block) const { tcv::fastFree(block); }
 };
 
 // Uninitialised working room for one call: on the stack up to `kLocalCount` elements, else from
@@ -78,7 +78,7 @@ class ScratchBuffer {
   ScratchBuffer(const ScratchBuffer&) = delete;
   ScratchBuffer& operator=(const ScratchBuffer&) = delete;
   ~ScratchBuffer() {
-    if (data_ != local_) fastFree(data_);
+    if (data_ != local_) tcv::fastFree(data_);
   }
 
   T* data() { return data_; }
