@@ -28,6 +28,10 @@ cv::Rect toPatchEdges(const SearchRegionScaler& scaler, const cv::Rect2d& rect) 
   return {tcv::roundPoint(scaler.toSample(rect.tl())), tcv::roundPoint(scaler.toSample(rect.br()))};
 }
 
+cv::Rect averageBox(const cv::Rect2d& a, const cv::Rect2d& b) {
+  return {tcv::roundPoint((a.tl() + b.tl()) / 2), tcv::roundPoint((a.br() + b.br()) / 2)};
+}
+
 cv::Rect growToAtLeast(const cv::Rect& box, cv::Size least, cv::Size imageSize) {
   const cv::Size size(std::max(box.width, least.width), std::max(box.height, least.height));
   return tcv::clipRect(tcv::rectAround(tcv::centreOf(box), size), imageSize);

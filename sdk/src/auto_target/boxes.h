@@ -14,6 +14,9 @@ cv::Rect2d rectAroundPoint(const cv::Rect& r, cv::Point2d point);
 // A frame rectangle in the scaler's patch, each edge rounded by itself. It is not clipped.
 cv::Rect toPatchEdges(const SearchRegionScaler& scaler, const cv::Rect2d& rect);
 
+// Half-way between two rectangles, each edge rounded by itself.
+cv::Rect averageBox(const cv::Rect2d& a, const cv::Rect2d& b);
+
 // A box with a side below `least` grows about its centre, as far as the image lets it.
 cv::Rect growToAtLeast(const cv::Rect& box, cv::Size least, cv::Size imageSize);
 

@@ -10,6 +10,7 @@
 #include "auto_target/boxes.h"
 #include "auto_target/corners.h"
 #include "auto_target/otutils_clr.h"
+#include "auto_target/verdict.h"
 #include "otutils.h"
 #include "search_region_scaler.h"
 #include "tcv/core/geometry.h"
@@ -29,35 +30,8 @@ constexpr double kFrameMargin = 5;  // candidates keep this far from the frame's
 constexpr int kMinCornerCount = 10;
 constexpr int kCornerSizeSteps = 4;
 
-// What speaks for a candidate.
-struct Evidence {
-  bool exceeds(double minStrength, double minMean) const {
-    return strength > minStrength && mean > minMean;
-  }
-  bool isCertain() const { return strength > 1.6 || exceeds(1.4, 180); }
-  bool isAcceptable() const { return exceeds(1.5, 160) || exceeds(1.4, 180); }
-  bool isWorthAScan() const { return exceeds(1.2, 120) || exceeds(1.1, 140); }
-
-  double strength;  // the contrast, discounted for surroundings that could not be seen
-  double mean;
-};
-
-bool isOutstanding(const SearchCandidate& candidate) {
-  return Evidence{candidate.contrast * candidate.coverage, candidate.meanInside}.exceeds(2.5, 180);
-}
-
-bool prefersWide(const Evidence& near, const Evidence& wide) {
-  return wide.strength > near.strength &&
-         (wide.mean > near.mean || wide.exceeds(1.8, 180) || wide.exceeds(2.0, 160));
-}
-
 cv::Rect2d squareAround(cv::Point2d centre, double halfSide) {
   return {centre.x - halfSide, centre.y - halfSide, 2 * halfSide, 2 * halfSide};
-}
-
-// Edge by edge.
-cv::Rect averageBox(const cv::Rect2d& a, const cv::Rect2d& b) {
-  return {tcv::roundPoint((a.tl() + b.tl()) / 2), tcv::roundPoint((a.br() + b.br()) / 2)};
 }
 
 // One search. Candidates are in frame pixels between the stages.
@@ -70,8 +44,8 @@ class PointSearch {
            score(wide_, 0.5);
   }
 
-  // The box to place around the point, if there is a target at all.
-  std::optional<cv::Rect> decide(bool allowGuess, bool& confident) const;
+  Verdict verdict() const { return weighCandidates(near_, wide_); }
+  std::optional<cv::Rect> scanCorners(cv::Size2d guess, bool allowGuess) const;
 
  private:
   bool searchNear(int startSize, int minSize);
@@ -79,7 +53,6 @@ class PointSearch {
   cv::Mat detailPrior(const cv::Mat& detail, const cv::Rect& box) const;
   bool searchWide();
   bool score(SearchCandidate& candidate, double margin);
-  std::optional<cv::Rect> scanCorners(cv::Size2d guess, bool allowGuess) const;
 
   bool cutPatch(const cv::Rect2d& region, int side);
   cv::Rect squareAtPoint(int side) const;
@@ -188,29 +161,6 @@ bool PointSearch::score(SearchCandidate& candidate, double margin) {
   return true;
 }
 
-std::optional<cv::Rect> PointSearch::decide(bool allowGuess, bool& confident) const {
-  if (isOutstanding(near_)) return tcv::roundEdges(near_.rect);
-  if (isOutstanding(wide_)) return tcv::roundEdges(wide_.rect);
-
-  const Evidence near{near_.contrast * std::sqrt(near_.coverage), near_.meanInside};
-  const Evidence wide{wide_.contrast * wide_.coverage, wide_.meanInside};
-  confident = near.isCertain() || wide.isCertain();
-
-  cv::Size2d guess = near_.rect.size();
-  if (prefersWide(near, wide)) {
-    if (wide.isAcceptable()) return tcv::roundEdges(wide_.rect);
-    guess = (near_.rect.size() + wide_.rect.size()) / 2.0;
-  } else if (near.isAcceptable()) {
-    return tcv::roundEdges(near_.rect);
-  }
-
-  const Evidence best{std::max(near.strength, wide.strength), std::max(near.mean, wide.mean)};
-  if (!best.isWorthAScan()) return std::nullopt;
-  if (const std::optional<cv::Rect> box = scanCorners(guess, allowGuess)) return box;
-  if (best.exceeds(1.4, 140)) return averageBox(near_.rect, wide_.rect);
-  return std::nullopt;
-}
-
 // Of the sizes from the guess to the near candidate's, takes the one densest in corners.
 std::optional<cv::Rect> PointSearch::scanCorners(cv::Size2d guess, bool allowGuess) const {
   const cv::Size2d nearSize = near_.rect.size();
@@ -258,7 +208,7 @@ std::optional<cv::Rect> PointSearch::scanCorners(cv::Size2d guess, bool allowGue
 
 bool searchTargetAtPoint(AutoTargetParams& params, const tcv::FourccBuffer& frame, cv::Rect2d& rect,
                          bool allowGuess) {
-  // With the point in the frame and sizes that fit it, every box stays comparable to its patch.
+  // A point outside the frame or a size beyond it would ask for kernels of any size.
   const cv::Point2d point = tcv::centreOf(rect);
   if (!tcv::inSize(cv::Rect2d(point, cv::Size2d()), frame.size())) return false;
   const int sizeLimit = std::min(frame.width, frame.height);
@@ -271,7 +221,11 @@ bool searchTargetAtPoint(AutoTargetParams& params, const tcv::FourccBuffer& fram
 
   PointSearch search(frame, point);
   if (!search.findCandidates(startSize, minSize)) return false;
-  const std::optional<cv::Rect> box = search.decide(allowGuess, params.confident);
+  const Verdict verdict = search.verdict();
+  if (!verdict.confident) params.confident = false;
+  std::optional<cv::Rect> box;
+  if (verdict.sizeGuess) box = search.scanCorners(*verdict.sizeGuess, allowGuess);
+  if (!box) box = verdict.box;
   if (box) rect = rectAroundPoint(*box, point);
   return box.has_value();
 }
