@@ -1,24 +1,23 @@
-// The door through which a caller's frame enters: what passes here is safe to hand to the resizers.
+// The door through which a caller's frame enters: the resizers can read whatever passes here.
 #pragma once
-
-#include <algorithm>
 
 #include "tcv/base/error.h"
 #include "tcv/fourcc/fourcc.h"
 
 namespace tcv {
 
-// Why a picture cannot be read, or kNoError. An empty picture needs only a known format.
+// Why a picture cannot be read, or kNoError. Rows must ascend in memory. A picture without a
+// positive size needs only a known format: it is for the receiver to refuse that size.
 ErrorCode findFrameFault(const FourccBuffer& frame);
 
 // Makes `buf` describe a frame record with the fields format, width, height, plane[4] and pitch[4].
-// A negative width or height counts as 0. On failure the fault is recorded and `buf` is left empty.
+// On failure the fault is recorded and `buf` is left empty.
 template <typename Frame>
 bool cvt(const Frame& frame, FourccBuffer& buf) {
   buf = FourccBuffer();
   buf.format = static_cast<FourccFormat>(frame.format);
-  buf.width = std::max<int>(frame.width, 0);
-  buf.height = std::max<int>(frame.height, 0);
+  buf.width = frame.width;
+  buf.height = frame.height;
   for (int i = 0; i < kMaxPlanes; ++i) {
     buf.pitch[i] = frame.pitch[i];
     buf.plane[i] = const_cast<uint8_t*>(static_cast<const uint8_t*>(frame.plane[i]));

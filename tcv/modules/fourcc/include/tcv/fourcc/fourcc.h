@@ -1,9 +1,11 @@
 // The camera's pixel formats, and FourccBuffer, which describes or owns a picture in one of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <opencv2/core/mat.hpp>
 
@@ -120,7 +122,7 @@ class FourccBuffer {
 int getBufferSize(FourccFormat format, int width, int height, int pitch[kMaxPlanes],
                   int rows[kMaxPlanes]);
 
-// Makes `dst` own a copy of the pixels.
+// Makes `dst` own a copy of the pixels, which must not lie in a block that it owns already.
 void copy(FourccBuffer& dst, const FourccBuffer& src);
 
 // Null for an unsupported format.

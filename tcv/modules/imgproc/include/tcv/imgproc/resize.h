@@ -8,7 +8,7 @@ namespace tcv {
 
 enum Interpolation : int {
   kInterNearest = 0,
-  kInterLinear = 1,  // CV_8U of up to four channels; an exact halving averages 2 x 2 blocks
+  kInterLinear = 1,  // CV_8U only; an exact halving averages 2 x 2 blocks
   kInterArea = 2,    // bilinear when enlarging
 };
 
