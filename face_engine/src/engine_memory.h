@@ -1,0 +1,59 @@
+// Blocks from the platform's allocator, and the passing on of the failures that they bring.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "face_engine.h"
+#include "korbase.h"
+
+// Returns from the calling function unless `expression` gives KVD_OK.
+#define KVD_TRY(expression)                                              \
+  do {                                                                   \
+    if (const FaceEngineResult failure_ = (expression)) return failure_; \
+  } while (false)
+
+namespace face_engine {
+
+constexpr FaceEngineResult requireValid(bool valid) {
+  return valid ? KVD_OK : KVD_INVALID_PARAMETER;
+}
+
+constexpr FaceEngineResult requireAllocated(const void* block) {
+  return block ? KVD_OK : KVD_OUT_OF_MEMORY;
+}
+
+// `count` uninitialised records, or null.
+template <typename T>
+T* allocArray(void* memoryHandle, size_t count) {
+  if (count > INT32_MAX / sizeof(T)) return nullptr;
+  return static_cast<T*>(KorMemAlloc(memoryHandle, count * sizeof(T)));
+}
+
+template <typename T>
+T* allocZeroed(void* memoryHandle, size_t count = 1) {
+  T* block = allocArray<T>(memoryHandle, count);
+  if (block) KorMemSet(block, 0, count * sizeof(T));
+  return block;
+}
+
+// The platform does not promise to ignore null.
+inline void freeBlock(void* memoryHandle, void* block) {
+  if (block) KorMemFree(memoryHandle, block);
+}
+
+inline void copyFloats(float* destination, const float* source, int count) {
+  if (count > 0) KorMemCpy(destination, source, sizeof(float) * count);
+}
+
+inline void clearFloats(float* values, int count) {
+  if (count > 0) KorMemSet(values, 0, sizeof(float) * count);
+}
+
+// A 16-byte aligned block for alignedFree, or null.
+void* alignedAlloc(void* memoryHandle, int bytes);
+
+// Ignores null.
+void alignedFree(void* memoryHandle, void* block);
+
+}  // namespace face_engine
