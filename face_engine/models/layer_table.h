@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "net/layer_types.h"
+
 namespace face_engine::layer_table {
 
 // A list that can be built at compile time, where outgrowing it is an error.
@@ -79,50 +81,33 @@ struct Layer {
   Operation operation;
 };
 
-enum class LayerType {
-  kInput = 0,
-  kConvolution = 1,
-  kRelu = 2,
-  kSoftmax = 3,
-  kConcat = 4,
-  kPermute = 6,
-  kFlatten = 7,
-  kReshape = 8,
-  kPriorBox = 9,
-  kPooling = 12,
-  kEltwise = 14,
-  kUpsample = 16,
-  kInteriorPriorBox = 18,
-  kDetectionOutput = 22,
-};
-
-constexpr Operation operation(LayerType type, const Operation& parameters = {}) {
-  return Operation().add(static_cast<int>(type)).addAll(parameters);
+constexpr Operation operation(LayerCode type, const Operation& parameters = {}) {
+  return Operation().add(type).addAll(parameters);
 }
 
 constexpr Operation input(Scale scale, Means means) {
-  return operation(LayerType::kInput, {scale.value}).addCounted(means);
+  return operation(kInput, {scale.value}).addCounted(means);
 }
 
 constexpr Operation convolution(Outputs outputs, Kernel kernel, Stride stride, Pad pad,
                                 Groups groups = {1}) {
   constexpr int kDilation = 1;
   constexpr int kWithBias = 1;
-  return operation(LayerType::kConvolution,
+  return operation(kConvolution,
                    {groups.value, outputs.value, kernel.value, kernel.value, pad.value, pad.value,
                     stride.value, stride.value, kDilation, kWithBias});
 }
 
 constexpr Operation relu() {
   constexpr int kNegativeSlope = 0;
-  return operation(LayerType::kRelu, {kNegativeSlope});
+  return operation(kRelu, {kNegativeSlope});
 }
 
 constexpr Operation pooling(Kernel kernel, Stride stride, double method) {
   constexpr int kPad = 0;
   constexpr int kGlobal = 0;
-  return operation(LayerType::kPooling, {kernel.value, kernel.value, kPad, kPad, stride.value,
-                                         stride.value, kGlobal, method});
+  return operation(kPooling, {kernel.value, kernel.value, kPad, kPad, stride.value, stride.value,
+                              kGlobal, method});
 }
 constexpr Operation maxPooling(Kernel kernel, Stride stride) { return pooling(kernel, stride, 0); }
 constexpr Operation averagePooling(Kernel kernel, Stride stride) {
@@ -132,49 +117,46 @@ constexpr Operation averagePooling(Kernel kernel, Stride stride) {
 constexpr Operation sum() {
   constexpr int kSum = 1;
   constexpr int kCoefficientCount = 0;
-  return operation(LayerType::kEltwise, {kSum, kCoefficientCount});
+  return operation(kEltwise, {kSum, kCoefficientCount});
 }
 
 constexpr Operation upsample(Factor factor) {
   constexpr int kScale = 1;
-  return operation(LayerType::kUpsample, {factor.value, kScale});
+  return operation(kUpsample, {factor.value, kScale});
 }
 
-constexpr Operation permute(Order order) {
-  return operation(LayerType::kPermute).addCounted(order);
-}
+constexpr Operation permute(Order order) { return operation(kPermute).addCounted(order); }
 
 constexpr Operation flatten(Axis axis) {
   constexpr int kToLastAxis = -1;
-  return operation(LayerType::kFlatten, {axis.value, kToLastAxis});
+  return operation(kFlatten, {axis.value, kToLastAxis});
 }
 
 constexpr Operation reshape(Axis axis, Dims dims) {
-  return operation(LayerType::kReshape, {axis.value}).addCounted(dims);
+  return operation(kReshape, {axis.value}).addCounted(dims);
 }
 
-constexpr Operation concat(Axis axis) { return operation(LayerType::kConcat, {axis.value}); }
-constexpr Operation softmax(Axis axis) { return operation(LayerType::kSoftmax, {axis.value}); }
+constexpr Operation concat(Axis axis) { return operation(kConcat, {axis.value}); }
+constexpr Operation softmax(Axis axis) { return operation(kSoftmax, {axis.value}); }
 
-constexpr Operation priors(LayerType type, MinSizes minSizes, MaxSizes maxSizes, Ratios ratios,
+constexpr Operation priors(LayerCode type, MinSizes minSizes, MaxSizes maxSizes, Ratios ratios,
                            Image image) {
   constexpr int kFlip = 1;
   Operation result = operation(type).addCounted(minSizes).addCounted(maxSizes);
   return result.add(kFlip).addCounted(ratios).add(image.value).add(image.value);
 }
 constexpr Operation priorBox(MinSizes minSizes, MaxSizes maxSizes, Ratios ratios, Image image) {
-  return priors(LayerType::kPriorBox, minSizes, maxSizes, ratios, image);
+  return priors(kPriorBox, minSizes, maxSizes, ratios, image);
 }
 constexpr Operation interiorPriorBox(MinSizes minSizes, Image image) {
-  return priors(LayerType::kInteriorPriorBox, minSizes, MaxSizes{}, Ratios{}, image);
+  return priors(kInteriorPriorBox, minSizes, MaxSizes{}, Ratios{}, image);
 }
 
 constexpr Operation detectionOutput(Classes classes, Nms nms, TopK topK, KeepTopK keepTopK,
                                     Objectness objectness, Score score) {
   constexpr int kSharedLocation = 1;
-  return operation(LayerType::kDetectionOutput,
-                   {classes.value, kSharedLocation, nms.value, topK.value, keepTopK.value,
-                    objectness.value, score.value});
+  return operation(kDetectionOutput, {classes.value, kSharedLocation, nms.value, topK.value,
+                                      keepTopK.value, objectness.value, score.value});
 }
 
 // Encodes a table whose last layer writes the blob with the highest number.
