@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "tcv/base/alloc.h"
 #include "tcv/base/error.h"
 #include "tcv/base/utility.h"
@@ -25,12 +27,29 @@ void forEachBinInRow(const cv::Mat& image, int y, Visitor visit) {
 }
 
 template <typename Code>
+void indexRow(const uint8_t* pixels, int16_t* out, int width) {
+  constexpr int kLanes = cv::v_uint8x16::nlanes;
+  int x = 0;
+  for (; x + kLanes <= width; x += kLanes) {
+    cv::v_uint8x16 c0, c1, c2;
+    cv::v_load_deinterleave(pixels + 3 * x, c0, c1, c2);
+    const auto store = [&](int first, auto widen) {
+      cv::v_store(out + first,
+                  cv::v_reinterpret_as_s16(Code::binOf(widen(c0), widen(c1), widen(c2))));
+    };
+    store(x, [](cv::v_uint8x16 c) { return cv::v_expand_low(c); });
+    store(x + kLanes / 2, [](cv::v_uint8x16 c) { return cv::v_expand_high(c); });
+  }
+  for (; x < width; ++x) out[x] = static_cast<int16_t>(Code::binOf(pixels + 3 * x));
+}
+
+template <typename Code>
 void indexImage(const cv::Mat& image, cv::Mat& index) {
   index.create(image.size(), CV_16S);
-  for (int y = 0; y < image.rows; ++y) {
-    int16_t* out = index.ptr<int16_t>(y);
-    forEachBinInRow<Code>(image, y, [out](int x, int bin) { out[x] = static_cast<int16_t>(bin); });
-  }
+  const bool oneRun = image.isContinuous() && index.isContinuous() && !image.empty();
+  const cv::Size runs = oneRun ? cv::Size(image.size().area(), 1) : image.size();
+  for (int y = 0; y < runs.height; ++y)
+    indexRow<Code>(image.ptr(y), index.ptr<int16_t>(y), runs.width);
 }
 
 template <typename Code>

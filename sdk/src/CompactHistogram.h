@@ -60,10 +60,13 @@ struct BinCode {
   static constexpr int kBinCount = 16 * 16 * kThirdLevels;
 
   static cv::Size matrixSize() { return {(kBinCount + 2) / kRows, kRows}; }
-  static int binOf(const uint8_t* pixel) {
-    return (pixel[0] >> 4) << (4 + kThirdBits) | (pixel[1] >> 4) << kThirdBits |
-           pixel[2] >> (8 - kThirdBits);
+
+  // For integers, and for vectors of 16-bit lanes.
+  template <typename T>
+  static T binOf(T c0, T c1, T c2) {
+    return (c0 >> 4) << (4 + kThirdBits) | (c1 >> 4) << kThirdBits | c2 >> (8 - kThirdBits);
   }
+  static int binOf(const uint8_t* pixel) { return binOf<int>(pixel[0], pixel[1], pixel[2]); }
 };
 using BinCode2048 = BinCode<3, 50>;
 using BinCode4096 = BinCode<4, 2>;
