@@ -33,3 +33,13 @@ if(TOLVANE_SANITIZERS)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${TOLVANE_SANITIZERS})
 endif()
+
+# A target's tree has C library headers of its own, which must not hide the cross compiler's: the
+# two can be of different releases.
+if(CMAKE_CROSSCOMPILING)
+  foreach(root ${CMAKE_FIND_ROOT_PATH})
+    list(APPEND CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES ${root}/usr/include)
+    list(APPEND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES ${root}/usr/include)
+    add_compile_options(-idirafter${root}/usr/include)
+  endforeach()
+endif()

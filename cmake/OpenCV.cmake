@@ -16,9 +16,11 @@ if(OpenCV_DIR)
   endif()
 else()
   find_path(TOLVANE_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
-  foreach(name libopencv_video.a libopencv_imgproc.a libopencv_core.a tbb z lapack blas GLX)
+  # BLAS and LAPACK are private too: the shared ones may be a kind that starts threads when loaded.
+  foreach(name libopencv_video.a libopencv_imgproc.a libopencv_core.a
+               lapack/liblapack.a blas/libblas.a libgfortran.so.5 tbb z GLX)
     string(MAKE_C_IDENTIFIER TOLVANE_LIBRARY_${name} path)
-    find_library(${path} ${name} PATH_SUFFIXES blas lapack REQUIRED)
+    find_library(${path} ${name} REQUIRED)
     target_link_libraries(tolvane_opencv INTERFACE ${${path}})
   endforeach()
   # The archives refer to modules that we do not link, from functions that we do not call.

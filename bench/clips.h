@@ -1,0 +1,53 @@
+// Annotated clips. A folder holds one subfolder a clip, with video.mp4 and groundtruth.txt, which
+// has a line "x,y,w,h" for each frame.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/videoio.hpp>
+
+namespace tolvane::bench {
+
+// Some annotated objects are smaller than the library accepts by default.
+constexpr int kClipMinTargetSize = 12;
+
+struct Clip {
+  std::string name;
+  std::filesystem::path video;
+  std::vector<cv::Rect2d> truth;
+
+  // The first `count` frames, in BGR.
+  std::vector<cv::Mat> readFrames(size_t count) const {
+    cv::VideoCapture capture(video.string());
+    std::vector<cv::Mat> frames;
+    for (cv::Mat frame; frames.size() < count && capture.read(frame); frame.release()) {
+      frames.push_back(frame);
+    }
+    CV_Assert(frames.size() == count);
+    return frames;
+  }
+};
+
+// In the order of their names; none if there is no such folder.
+inline std::vector<Clip> findClips(const std::filesystem::path& folder) {
+  std::vector<Clip> clips;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
+    Clip clip{entry.path().filename().string(), entry.path() / "video.mp4", {}};
+    std::ifstream lines(entry.path() / "groundtruth.txt");
+    cv::Rect2d box;
+    for (char comma = 0;
+         lines >> box.x >> comma >> box.y >> comma >> box.width >> comma >> box.height;) {
+      clip.truth.push_back(box);
+    }
+    if (!clip.truth.empty()) clips.push_back(std::move(clip));
+  }
+  std::sort(clips.begin(), clips.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  return clips;
+}
+
+}  // namespace tolvane::bench

@@ -1,0 +1,179 @@
+// A sample caller: tracks through a video, or through a clip that it draws itself, prints the boxes
+// and writes a contact sheet. OpenCV only reads, draws and writes the pictures.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "tolvane_object_tracking.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: scripts/demo.sh [VIDEO TARGET...]\n"
+    "  up to four targets, each a rectangle X,Y,WIDTH,HEIGHT or a point X,Y in the first frame";
+
+struct Clip {
+  std::function<bool(int number, cv::Mat& frame)> read;  // false at the end
+  int length = 0;                                        // may be only an estimate
+  std::vector<TrackingRect> targets;
+};
+
+// A beach ball comes nearer, rolls behind a wall and comes out on the other side.
+Clip drawnClip() {
+  constexpr int kLength = 150;
+  cv::Mat blotches(18, 32, CV_8UC3);
+  cv::RNG(1).fill(blotches, cv::RNG::NORMAL, cv::Scalar(140, 165, 150), cv::Scalar::all(9));
+  cv::Mat backdrop;
+  cv::resize(blotches, backdrop, {640, 360}, 0, 0, cv::INTER_CUBIC);
+
+  const auto draw = [backdrop](int t, cv::Mat& frame) {
+    backdrop.copyTo(frame);
+    const cv::Point2f centre(cv::Point2d(60 + 3.5 * t, 180 + 50 * std::sin(t / 14.0)));
+    const int radius = 28 + std::min(t, 60) / 5;
+    const cv::Scalar colours[] = {{40, 40, 220}, {30, 200, 240}, {200, 80, 30}};
+    for (int i = 0; i < 6; ++i) {
+      cv::ellipse(frame, centre, {radius, radius}, 15, 60 * i, 60 * i + 60, colours[i % 3],
+                  cv::FILLED, cv::LINE_AA);
+    }
+    cv::rectangle(frame, {330, 0, 130, 360}, {95, 90, 88}, cv::FILLED);
+    return t < kLength;
+  };
+  return {draw, kLength, {{32, 152, 88, 208}}};
+}
+
+TrackingRect parseTarget(const std::string& text) {
+  int x = 0, y = 0, width = 0, height = 0;
+  char rest = 0;
+  const int fields = std::sscanf(text.c_str(), "%5d,%5d,%5d,%5d%c", &x, &y, &width, &height, &rest);
+  const bool isPoint = fields == 2 && std::sscanf(text.c_str(), "%*5d,%*5d%c", &rest) < 1;
+  if (fields != 4 && !isPoint)
+    throw std::runtime_error("'" + text + "' is not a target\n" + kUsage);
+  return {x, y, x + width, y + height};
+}
+
+Clip videoClip(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2 || arguments.size() > 1 + QUIL_MAX_TARGETS) {
+    throw std::runtime_error(kUsage);
+  }
+  Clip clip;
+  std::transform(arguments.begin() + 1, arguments.end(), std::back_inserter(clip.targets),
+                 parseTarget);
+  const auto video = std::make_shared<cv::VideoCapture>(arguments[0], cv::CAP_FFMPEG);
+  if (!video->isOpened()) throw std::runtime_error("cannot read '" + arguments[0] + "' as a video");
+  clip.read = [video](int /*number*/, cv::Mat& frame) { return video->read(frame); };
+  clip.length = std::max(static_cast<int>(video->get(cv::CAP_PROP_FRAME_COUNT)), 1);
+  return clip;
+}
+
+// Twelve frames, evenly spaced, with their boxes.
+class ContactSheet {
+ public:
+  ContactSheet(cv::Size frame, int length)
+      : tile_(320, std::max(320 * frame.height / frame.width, 1)),
+        length_(std::max(length, kColumns * kRows)),
+        sheet_(cv::Mat::zeros(tile_.height * kRows, tile_.width * kColumns, CV_8UC3)) {}
+
+  void offer(int number, const cv::Mat& frame, const std::vector<TrackingRect>& boxes) {
+    if (tiles_ == kColumns * kRows || number < tiles_ * (length_ - 1) / (kColumns * kRows - 1))
+      return;
+    cv::Mat tile =
+        sheet_({{tiles_ % kColumns * tile_.width, tiles_ / kColumns * tile_.height}, tile_});
+    ++tiles_;
+    cv::resize(frame, tile, tile_, 0, 0, cv::INTER_AREA);
+    const cv::Scalar colours[] = {{0, 255, 0}, {255, 0, 255}, {255, 255, 0}, {0, 160, 255}};
+    const double scale = static_cast<double>(tile_.width) / frame.cols;
+    std::string caption = std::to_string(number);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const cv::Rect2d box(cv::Point2d(boxes[i].left, boxes[i].top) * scale,
+                           cv::Point2d(boxes[i].right, boxes[i].bottom) * scale);
+      if (box.empty()) caption += " lost";
+      cv::rectangle(tile, box, colours[i], 2);
+    }
+    cv::putText(tile, caption, {8, 22}, cv::FONT_HERSHEY_SIMPLEX, 0.6, {255, 255, 255}, 2,
+                cv::LINE_AA);
+    cv::rectangle(tile, {{}, tile_}, {255, 255, 255});
+  }
+
+  const cv::Mat& picture() const { return sheet_; }
+
+ private:
+  static constexpr int kColumns = 4;
+  static constexpr int kRows = 3;
+  cv::Size tile_;
+  int length_;
+  cv::Mat sheet_;
+  int tiles_ = 0;
+};
+
+void print(int number, int length, const std::vector<TrackingRect>& boxes) {
+  std::printf("frame %4d/%d", number + 1, length);
+  for (const TrackingRect& box : boxes) {
+    const std::string text =
+        cv::format("%d,%d,%d,%d", box.left, box.top, box.right - box.left, box.bottom - box.top);
+    std::printf("  %-19s", box.right > box.left ? text.c_str() : "lost");
+  }
+  std::puts("");
+}
+
+cv::Mat track(const Clip& clip) {
+  cv::Mat picture;
+  if (!clip.read(0, picture)) throw std::runtime_error("the video has no frames");
+  const int count = static_cast<int>(clip.targets.size());
+
+  QUIL_Handle tracker = nullptr;
+  QUIL_Initial2(nullptr, &tracker, picture.cols, picture.rows, count);
+  if (!tracker) throw std::runtime_error("the video's sides must lie from 144 to 5600 pixels");
+  const std::shared_ptr<QUIL_Tracker> owner(tracker,
+                                            [](QUIL_Handle h) { QUIL_Uninitial(nullptr, h); });
+
+  QUIL_SetProperty(tracker, QUIL_PROPERTY_MIN_SIZE, 12);
+  for (int i = 0; i < count; ++i) {
+    if (QUIL_SetTrackingRegion2(nullptr, tracker, clip.targets[i], i) != QUIL_OK) {
+      throw std::runtime_error(cv::format(
+          "target %d must lie inside the %d x %d frame, with sides of at least 12 pixels and "
+          "within four times each other",
+          i + 1, picture.cols, picture.rows));
+    }
+  }
+
+  ContactSheet sheet(picture.size(), clip.length);
+  std::vector<TrackingRect> boxes(count);
+  int number = 0;
+  do {
+    const FrameBuffer frame = {QUIL_FORMAT_BGR,
+                               picture.cols,
+                               picture.rows,
+                               {picture.data},
+                               {static_cast<int32_t>(picture.step)}};
+    if (QUIL_Tracking(nullptr, tracker, boxes.data(), &frame) != QUIL_OK && number == 0) {
+      throw std::runtime_error("found no object to follow there; try a rectangle around it");
+    }
+    print(number, clip.length, boxes);
+    sheet.offer(number, picture, boxes);
+  } while (clip.read(++number, picture));
+  return sheet.picture();
+}
+
+}  // namespace
+
+// demo SHEET.png [VIDEO TARGET...]
+int main(int argc, char** argv) try {
+  if (argc < 2) throw std::runtime_error(kUsage);
+  const cv::Mat sheet = track(argc == 2 ? drawnClip() : videoClip({argv + 2, argv + argc}));
+  if (!cv::imwrite(argv[1], sheet))
+    throw std::runtime_error(std::string("cannot write ") + argv[1]);
+  std::printf("Wrote %s\n", argv[1]);
+  return 0;
+} catch (const std::exception& failure) {
+  std::fprintf(stderr, "demo: %s\n", failure.what());
+  return 1;
+}
