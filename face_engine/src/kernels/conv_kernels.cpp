@@ -60,13 +60,17 @@ class RunWalker {
   Run run_{};
 };
 
-// Computes Runs runs of the Channels output planes from `first` on. The sums stay in registers
+// Two channels of this many runs make eight sums, which leaves room for the inputs and a weight in
+// the sixteen vector registers of both NEON and SSE.
+constexpr int kRuns = 4;
+
+// Computes some runs of the Channels output planes from `first` on. The sums stay in registers
 // through all input channels; each loaded input serves every channel and each weight every run.
-template <typename W, typename Value, int Channels, int Runs>
-inline void convolveTile(const Job& job, int first, const Run (&runs)[Runs]) {
-  Value sums[Channels][Runs];
+template <typename W, typename Value, int Channels>
+inline void convolveTile(const Job& job, int first, const Run (&runs)[kRuns]) {
+  Value sums[Channels][kRuns];
   for (int m = 0; m < Channels; ++m) {
-    for (int r = 0; r < Runs; ++r) sums[m][r] = job.bias ? job.bias[first + m] : 0.0f;
+    for (int r = 0; r < kRuns; ++r) sums[m][r] = job.bias ? job.bias[first + m] : 0.0f;
   }
 
   const ptrdiff_t weightsPerOutput = job.input.channels * W::kTaps;
@@ -80,13 +84,13 @@ inline void convolveTile(const Job& job, int first, const Run (&runs)[Runs]) {
       const float* row = plane + ky * rowStep;
 #pragma GCC unroll 7
       for (int kx = 0; kx < W::kColumns; ++kx) {
-        Value inputs[Runs];
-        for (int r = 0; r < Runs; ++r) {
+        Value inputs[kRuns];
+        for (int r = 0; r < kRuns; ++r) {
           inputs[r] = load<Value, W::kStride>(row + runs[r].input + kx * W::kDilation);
         }
         for (int m = 0; m < Channels; ++m) {
           const Value weight = weights[m * weightsPerOutput + kx];
-          for (int r = 0; r < Runs; ++r) sums[m][r] = addProduct(sums[m][r], inputs[r], weight);
+          for (int r = 0; r < kRuns; ++r) sums[m][r] = addProduct(sums[m][r], inputs[r], weight);
         }
       }
     }
@@ -94,25 +98,24 @@ inline void convolveTile(const Job& job, int first, const Run (&runs)[Runs]) {
 
   for (int m = 0; m < Channels; ++m) {
     float* plane = job.output.plane(first + m);
-    for (int r = 0; r < Runs; ++r) store(plane + runs[r].output, sums[m][r]);
+    for (int r = 0; r < kRuns; ++r) store(plane + runs[r].output, sums[m][r]);
   }
 }
 
-template <typename W, typename Value, int Channels, int Runs>
+template <typename W, typename Value, int Channels>
 void convolvePlanes(const Job job, int first) {
   for (RunWalker walker(job, W::kStride, kLanes<Value>); !walker.done();) {
-    Run runs[Runs];
+    Run runs[kRuns];
     for (Run& run : runs) run = walker.next();
     convolveTile<W, Value, Channels>(job, first, runs);
   }
 }
 
-// Eight sums, their inputs and a weight fit the sixteen vector registers of both NEON and SSE.
 template <typename W, typename Value>
 void convolveChannels(const Job& job) {
   int m = 0;
-  for (; m + 4 <= job.output.channels; m += 4) convolvePlanes<W, Value, 4, 2>(job, m);
-  for (; m < job.output.channels; ++m) convolvePlanes<W, Value, 1, 4>(job, m);
+  for (; m + 2 <= job.output.channels; m += 2) convolvePlanes<W, Value, 2>(job, m);
+  if (m < job.output.channels) convolvePlanes<W, Value, 1>(job, m);
 }
 
 template <typename W>

@@ -109,6 +109,9 @@ int normalize_planes(OpTensor* tensor, const NormParams* norm) {
   const bool centred = norm->mean_flag == 1;
   const bool scaled = norm->scale_flag == 1;
   if (!centred && !scaled) return kOpOk;
+  if (!tensor->data || (centred && !norm->means) || (scaled && !norm->scales)) {
+    return kConvertNullData;
+  }
   for (int c = 0; c < tensor->channels; ++c) {
     const float mean = centred ? norm->means[c] : 0.0f;
     const float scale = scaled ? norm->scales[c] : 1.0f;

@@ -28,7 +28,7 @@ struct Shape {
   int biasTerm;
 };
 
-// Widths below, at and between whole vectors; channel counts on both sides of a block of four.
+// Widths below, at and between whole vectors; odd and even channel counts.
 constexpr Shape kShapes[] = {
     {3, 9, 1, 5, 11, kZeroPad, 1}, {2, 4, 1, 3, 8, kNoPad, 0},      {1, 5, 1, 1, 1, kNoPad, 1},
     {5, 6, 1, 3, 3, kZeroPad, 1},  {4, 10, 2, 4, 7, kUnevenPad, 1}, {3, 3, 3, 5, 6, kEdgePad, 1},
