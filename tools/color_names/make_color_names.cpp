@@ -25,10 +25,12 @@ constexpr int kCells = kCellsPerAxis * kCellsPerAxis * kCellsPerAxis;
 constexpr int kLowestValue = -814;
 constexpr int kHighestValue = 707;
 
-constexpr double kSoftness = 4.5;       // the distance over which a term's odds fall by e
-constexpr double kNeutralDoubt = 0.22;  // the share of a neutral colour that all terms get alike
-constexpr double kNeutralChroma = 22;   // the chroma at which that share has fallen by e
-constexpr double kAnchorReach = 4.5;    // in cells; no two anchors are that close
+// Softness is the distance over which a term's odds fall by e. People agree on vivid colours and
+// hesitate over dull ones, which also keeps the noise of a gray surface out of the channels.
+constexpr double kVividSoftness = 5.5;
+constexpr double kNeutralSoftness = 13;
+constexpr double kNeutralChroma = 22;  // where a colour stops being dull
+constexpr double kAnchorReach = 6;     // in cells; no two anchors are that close
 
 using Rgb = unsigned;  // 0xRRGGBB
 using Distribution = std::array<double, kTerms>;
@@ -127,19 +129,18 @@ void normalise(Distribution& p) {
 
 Distribution nameByDistance(Rgb rgb) {
   const Lab colour = toLab(rgb);
+  const double dullness = std::exp(-std::pow(std::hypot(colour.a, colour.b) / kNeutralChroma, 2));
+  const double softness = kVividSoftness + dullness * (kNeutralSoftness - kVividSoftness);
   Distribution p{};
   for (int t = 0; t < kTerms; ++t) {
     for (const Rgb typical : kTermTable[t].typical) {
       const Lab other = toLab(typical);
       const double distance =
           std::hypot(colour.l - other.l, colour.a - other.a, colour.b - other.b);
-      p[t] = std::max(p[t], std::exp(-distance / kSoftness));
+      p[t] = std::max(p[t], std::exp(-distance / softness));
     }
   }
   normalise(p);
-  const double doubt =
-      kNeutralDoubt * std::exp(-std::pow(std::hypot(colour.a, colour.b) / kNeutralChroma, 2));
-  for (double& share : p) share += doubt * (1.0 / kTerms - share);
   return p;
 }
 
