@@ -44,21 +44,12 @@ FaceEngineResult buildLayers(void* memoryHandle, NetModel& net, const float* hea
   return KVD_OK;
 }
 
-FaceEngineResult reshapeNet(void* memoryHandle, NetModel& net, int channels, int width,
-                            int height) {
-  net.shaped = net.cleared = false;
-  KVD_TRY(shapeInput(memoryHandle, net, channels, width, height));
-  for (int i = 0; i < net.layerCount; ++i) {
-    KVD_TRY(net.layers[i].reshape(memoryHandle, net.layers[i]));
-  }
-  net.shaped = true;
-  return KVD_OK;
-}
-
 // Some layers compute on the gaps between planes too, so these must hold numbers.
-void clearBlobs(NetModel& net) {
-  for (int i = 0; i < net.blobCount; ++i) clearFloats(net.blobs[i].data, net.blobs[i].capacity);
-  net.cleared = true;
+void clearOutputs(const NetLayer& layer) {
+  for (int i = 0; i < layer.outputCount; ++i) {
+    if (layer.outputs[i] == layer.inputs[0]) continue;
+    clearFloats(layer.output(i).data, layer.output(i).capacity);
+  }
 }
 
 }  // namespace
@@ -81,13 +72,22 @@ FaceEngineResult buildNet(void* memoryHandle, NetModel** out, const float* heade
 FaceEngineResult runNet(void* memoryHandle, NetModel* net, const float* input, int channels,
                         int width, int height, bool reshape) {
   KVD_TRY(requireValid(net->layers[0].type == kInput));
-  if (reshape) KVD_TRY(reshapeNet(memoryHandle, *net, channels, width, height));
   const NetBlob given = shapeOf(1, channels, height, width);
-  KVD_TRY(requireValid(net->shaped && haveSameShape(&given, &net->input)));
-  if (!net->cleared) clearBlobs(*net);
+  if (reshape) {
+    net->shaped = net->cleared = false;
+    KVD_TRY(shapeInput(memoryHandle, *net, channels, width, height));
+  } else {
+    KVD_TRY(requireValid(net->shaped && haveSameShape(&given, &net->input)));
+  }
 
   copyFloats(net->input.data, input, blobCount(&given));
-  for (int i = 0; i < net->layerCount; ++i) KVD_TRY(net->layers[i].forward(net->layers[i]));
+  for (int i = 0; i < net->layerCount; ++i) {
+    NetLayer& layer = net->layers[i];
+    if (reshape) KVD_TRY(layer.reshape(memoryHandle, layer));
+    if (!net->cleared) clearOutputs(layer);
+    KVD_TRY(layer.forward(layer));
+  }
+  net->shaped = net->cleared = true;
   return KVD_OK;
 }
 
