@@ -110,7 +110,8 @@ void BaseEngine::changeView(cv::Size size, double factor) {
 }
 
 bool BaseEngine::isVisible(const cv::Rect2d& rect) const {
-  return tcv::visibleFraction(rect, frameSize()) >= 0.35;
+  // Less than a pixel could round to an empty rectangle, which means "lost" to the caller.
+  return std::min(rect.width, rect.height) >= 1 && tcv::visibleFraction(rect, frameSize()) >= 0.35;
 }
 
 bool BaseEngine::isInFrame(const cv::Rect2d& rect) const {

@@ -44,5 +44,14 @@ TEST(HistogramEngine, LosesAHiddenTargetAndFindsItElsewhereBesideAnotherColour) 
   EXPECT_GT(test::overlap(result, target.box), 0.6);
 }
 
+TEST(HistogramEngine, ATargetShrunkToNothingIsLost) {
+  Rig rig({kStart}, Backdrop::kTextured);
+  ASSERT_TRUE(rig.engine.checkPreviewSize(320, 240, 60));
+  for (int frame = 1; frame <= 8; ++frame) {
+    rig.track({{{0, 0, 320, 240}}});  // the target's colour is everywhere
+    ASSERT_EQ(rig.engine.heldFrames(), 0) << frame;
+  }
+}
+
 }  // namespace
 }  // namespace tolvane
