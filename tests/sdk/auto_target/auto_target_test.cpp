@@ -4,6 +4,7 @@
 
 #include "auto_target/bad_object.h"
 #include "auto_target/corners.h"
+#include "auto_target/point_search.h"
 #include "auto_target/refine_target.h"
 #include "support/scene.h"
 
@@ -90,6 +91,45 @@ TEST(AutoTargetMain, TakesALineForThePointInItsMiddle) {
   cv::Rect2d rect(174, 74, 0, 160);
   ASSERT_TRUE(autoTargetMain(tcv::FourccBuffer(picture), rect, 24, true, false));
   EXPECT_GT(overlap(rect, object), 0.7) << rect;
+}
+
+TEST(AutoTargetMain, FindsAnObjectTooSmallToShowInTheWidePatch) {
+  const cv::Rect2d object(1000, 1000, 14, 14);
+  cv::Mat picture(3000, 3000, CV_8U, cv::Scalar(60));
+  picture(object) = 220;
+  cv::Rect2d rect(1007, 1007, 0, 0);
+  ASSERT_TRUE(autoTargetMain(tcv::FourccBuffer(picture), rect, 12, true, false));
+  EXPECT_GT(overlap(rect, object), 0.7) << rect;
+}
+
+TEST(AutoTargetMain, RejectsAnUncertainFindOnlyWhenAskedAndWithReason) {
+  cv::Mat tinted = Scene(kFrameSize, Backdrop::kNoise).draw();
+  tinted(cv::Rect(136, 96, 48, 48)) += cv::Scalar(0, 0, 152);
+  const Scene scene(kFrameSize);
+  const struct {
+    const char* name;
+    cv::Mat picture;
+    bool found;  // without a guess
+    bool kept;
+  } cases[] = {
+      {"rich in corners", tinted, true, true},
+      {"without corners", scene.draw({{{40, 0, 240, 240}}}), false, false},
+      {"gray on gray", scene.draw({{{50, 25, 180, 230}, cv::Scalar::all(130), 5}}), true, false},
+  };
+  const cv::Rect2d point(160, 120, 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tcv::FourccBuffer frame(c.picture);
+    AutoTargetParams params{24};
+    cv::Rect2d rect = point;
+    EXPECT_EQ(searchTargetAtPoint(params, frame, rect, false), c.found);
+    EXPECT_FALSE(params.confident);
+
+    EXPECT_EQ(autoTargetMain(frame, rect = point, 24, true, false), c.kept);
+    EXPECT_EQ(tcv::takeErrorCode(), c.kept ? tcv::kNoError : tcv::kOperationFailed);
+    EXPECT_TRUE(autoTargetMain(frame, rect = point, 24, false, false));
+    EXPECT_TRUE(rect.contains(point.tl())) << rect;
+  }
 }
 
 }  // namespace
