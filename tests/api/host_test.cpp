@@ -66,7 +66,7 @@ TEST(Host, KeepsItsThreadsAndItsOpenCv) {
   EXPECT_EQ(cv::getNumThreads(), 3);
   EXPECT_EQ(cv::Mat::getDefaultAllocator(), &allocator);
   EXPECT_EQ(allocator.matrices, 0);
-  cv::Mat::setDefaultAllocator(nullptr);
+  cv::Mat::setDefaultAllocator(cv::Mat::getStdAllocator());
 }
 
 TEST(Host, GetsAllMemoryBackWhileATrackerWithoutAHandleLivesOn) {

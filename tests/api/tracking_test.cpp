@@ -45,15 +45,25 @@ TEST(Tracking, EveryFormatIsFollowedInFramesOfOddSize) {
   }
 }
 
-TEST(Tracking, SmoothedAndRefinedResultsStayOnTheTarget) {
-  for (const PropertyId option :
-       {QUIL_PROPERTY_REPORT_SMOOTHED, QUIL_PROPERTY_REFINE_AFTER_TRACK}) {
+TEST(Tracking, SmoothingAndRefiningSteadyAShakingTarget) {
+  const Scene scene(kSize);
+  const auto travelWith = [&](PropertyId option) {
     Caller caller(kSize);
     caller.set(option, 1);
-    // Refinement keeps three quarters of its last answer, so it trails a moving target.
-    const double least = option == QUIL_PROPERTY_REFINE_AFTER_TRACK ? 0.5 : 0.7;
-    EXPECT_GT(follow(caller, 40, wandering), least) << "property " << option;
-  }
+    caller.mark(squareAt(199, 150, 60));
+    int travel = 0;
+    for (int t = 0; t < 30; ++t) {
+      const int before = caller.box().x;
+      const cv::Rect2d box = squareAt(t % 2 == 0 ? 199 : 201, 150, 60);
+      caller.track(scene.draw({{box}}));
+      EXPECT_GT(overlap(caller.box(), box), 0.75) << "property " << option;
+      if (t > 0) travel += std::abs(caller.box().x - before);
+    }
+    return travel;
+  };
+  const int unsteadied = travelWith(QUIL_PROPERTY_OPTION_6);
+  EXPECT_LT(travelWith(QUIL_PROPERTY_REPORT_SMOOTHED), 0.7 * unsteadied);
+  EXPECT_LT(travelWith(QUIL_PROPERTY_REFINE_AFTER_TRACK), 0.7 * unsteadied);
 }
 
 // A box that kept its size would end with an overlap of 0.3.

@@ -1,6 +1,7 @@
 #include "support/scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace {
 
 // A square of shades of the object's colour. Its cells have corners for the point tracker.
 cv::Mat objectTexture(const SceneObject& object) {
+  if (!object.picture.empty()) return object.picture;
   constexpr int kCells = 6;
   constexpr int kCellPixels = 8;
   cv::Mat texture(kCells * kCellPixels, kCells * kCellPixels, CV_8UC3, object.colour);
@@ -44,6 +46,21 @@ void drawObject(cv::Mat& picture, const SceneObject& object) {
     cv::ellipse(mask, cv::RotatedRect(centre, box.size(), 0), 255, cv::FILLED);
   }
   patch.copyTo(picture(area), mask);
+}
+
+void drawClutter(cv::Mat& picture, cv::RNG& rng) {
+  const double side = std::sqrt(picture.total());
+  for (int i = 1; i <= 600; ++i) {
+    const cv::Point centre{rng.uniform(0, picture.cols), rng.uniform(0, picture.rows)};
+    const double radius = side / 2 / std::pow(i, 0.6);
+    const cv::Size2d axes{radius * rng.uniform(0.3, 1.5), radius * rng.uniform(0.3, 1.5)};
+    cv::Scalar colour = cv::Scalar::all(rng.uniform(20, 230));
+    for (int channel = 0; channel < 3; ++channel) colour[channel] += rng.gaussian(25);
+    cv::ellipse(picture, centre, axes, i * 37, 0, 360, colour, cv::FILLED);
+  }
+  cv::Mat grain(picture.size(), CV_8UC3);
+  rng.fill(grain, cv::RNG::UNIFORM, 0, 10);
+  picture += grain;
 }
 
 // The picture's channels in the given order: letters of "BGRA", or of "YVU" for a YCrCb picture.
@@ -109,6 +126,7 @@ Scene::Scene(cv::Size size, Backdrop backdrop, int seed)
     : backdrop_(size, CV_8UC3, cv::Scalar(135, 140, 138)) {
   cv::RNG rng(seed);
   if (backdrop == Backdrop::kNoise) rng.fill(backdrop_, cv::RNG::UNIFORM, 0, 256);
+  if (backdrop == Backdrop::kCluttered) drawClutter(backdrop_, rng);
   if (backdrop == Backdrop::kTextured) {
     cv::Mat_<cv::Vec3b> blotches(30, 40);
     for (cv::Vec3b& blotch : blotches) {

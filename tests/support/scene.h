@@ -48,12 +48,14 @@ struct SceneObject {
   cv::Scalar colour = kRed;
   int pattern = 1;  // seed of the light and dark patches that move and scale with it; 0 for none
   bool round = false;
+  cv::Mat picture = {};  // BGR; if there is one, it is shown instead of colour and pattern
 };
 
 enum class Backdrop {
   kTextured,  // soft, muted blotches that look the same at every frame size
   kFlat,
   kNoise,
+  kCluttered,  // overlapping shapes of every size and colour, with grain, much as in a photograph
 };
 
 class Scene {
