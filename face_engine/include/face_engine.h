@@ -1,8 +1,9 @@
 /* The face engine: finds faces in still images with one of three built-in networks.
  *
  * Memory comes from the platform's KorMemAlloc, with the memory handle that each call passes. That
- * handle may be null, and must be the same in all calls on one engine. An engine serves one thread
- * at a time; different engines are independent. */
+ * handle may be null, and must be the same in all calls on one engine. Only the padded planes that
+ * a layer holds while it runs come from malloc. An engine serves one thread at a time; different
+ * engines are independent. */
 #ifndef TOLVANE_FACE_ENGINE_H
 #define TOLVANE_FACE_ENGINE_H
 
@@ -45,7 +46,8 @@ enum { KVD_MIN_IMAGE_SIDE = 48, KVD_MAX_LIST_LENGTH = 100 };
 
 typedef struct FaceEngine FaceEngine;
 
-/* An image, in the layout of the tracking library's FrameBuffer. It is only read. */
+/* An image, in the layout of the tracking library's FrameBuffer. It is only read. Its pitches are
+ * trusted, and may be negative. */
 typedef struct FaceImage {
   uint32_t format;
   int32_t width;

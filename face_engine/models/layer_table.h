@@ -109,15 +109,16 @@ constexpr Operation pooling(Kernel kernel, Stride stride, double method) {
   return operation(kPooling, {kernel.value, kernel.value, kPad, kPad, stride.value, stride.value,
                               kGlobal, method});
 }
-constexpr Operation maxPooling(Kernel kernel, Stride stride) { return pooling(kernel, stride, 0); }
+constexpr Operation maxPooling(Kernel kernel, Stride stride) {
+  return pooling(kernel, stride, kPoolMax);
+}
 constexpr Operation averagePooling(Kernel kernel, Stride stride) {
-  return pooling(kernel, stride, 1);
+  return pooling(kernel, stride, kPoolAverage);
 }
 
 constexpr Operation sum() {
-  constexpr int kSum = 1;
   constexpr int kCoefficientCount = 0;
-  return operation(kEltwise, {kSum, kCoefficientCount});
+  return operation(kEltwise, {kEltwiseSum, kCoefficientCount});
 }
 
 constexpr Operation upsample(Factor factor) {
@@ -162,14 +163,12 @@ constexpr Operation detectionOutput(Classes classes, Nms nms, TopK topK, KeepTop
 // Encodes a table whose last layer writes the blob with the highest number.
 template <int kCapacity, int kLayerCount>
 constexpr Floats<kCapacity> encode(const Layer (&table)[kLayerCount]) {
-  constexpr int kInputReferenceBase = 10000;
-  constexpr int kOutputReferenceBase = 20000;
   Floats<kCapacity> header;
   header.add(kLayerCount).add(table[kLayerCount - 1].outputs.values[0] + 1);
   for (const Layer& layer : table) {
     header.addAll(layer.operation);
-    header.addCounted(layer.inputs, kInputReferenceBase);
-    header.addCounted(layer.outputs, kOutputReferenceBase);
+    header.addCounted(layer.inputs, kFirstInputReference);
+    header.addCounted(layer.outputs, kFirstOutputReference);
   }
   return header;
 }

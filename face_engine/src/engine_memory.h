@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "face_engine.h"
+#include "kernels/aligned_block.h"
 #include "korbase.h"
 
 // Returns from the calling function unless `expression` gives KVD_OK.
@@ -51,9 +52,14 @@ inline void clearFloats(float* values, int count) {
 }
 
 // A 16-byte aligned block for alignedFree, or null.
-void* alignedAlloc(void* memoryHandle, int bytes);
+inline void* alignedAlloc(void* memoryHandle, int bytes) {
+  if (bytes < 0) return nullptr;
+  return alignedBlockIn(KorMemAlloc(memoryHandle, bytes + kAlignmentOverhead));
+}
 
 // Ignores null.
-void alignedFree(void* memoryHandle, void* block);
+inline void alignedFree(void* memoryHandle, void* block) {
+  if (block) KorMemFree(memoryHandle, rawBlockOf(block));
+}
 
 }  // namespace face_engine

@@ -52,6 +52,14 @@ FaceEngineResult buildEngine(void* memoryHandle, FaceEngine& engine) {
   return buildResult(memoryHandle, engine);
 }
 
+FaceEngineResult findFaces(void* memoryHandle, FaceEngine& engine, const FaceImage* image,
+                           const FaceRectList* regions, const FaceRectList* knownFaces) {
+  KVD_TRY(toCandidateList(memoryHandle, knownFaces, engine.knownFaces));
+  KVD_TRY(toCandidateList(memoryHandle, regions, engine.regions));
+  return runDetection(memoryHandle, engine.models, image, engine.results, engine.regions,
+                      engine.knownFaces);
+}
+
 bool isSelector(uint32_t selector) { return selector < kBuiltinModelCount; }
 
 bool isAcceptable(const FaceImage* image) {
@@ -101,15 +109,13 @@ FaceEngineResult KVD_StillImageFaceDetection(void* memoryHandle, FaceEngine* han
                                              const FaceRectList* knownFaces) {
   KVD_TRY(requireValid(handle && out && mode <= KVD_MODE_ALL_ORIENTATIONS && isAcceptable(image) &&
                        isAcceptable(knownFaces) && isAcceptable(regions)));
-  handle->result->count = 0;
-  *out = handle->result;
 
-  KVD_TRY(toCandidateList(memoryHandle, knownFaces, handle->knownFaces));
-  KVD_TRY(toCandidateList(memoryHandle, regions, handle->regions));
-  KVD_TRY(runDetection(memoryHandle, handle->models, image, handle->results, handle->regions,
-                       handle->knownFaces));
+  // The last answer stays whole until the end: a caller may have passed it as one of the lists.
+  const FaceEngineResult result = findFaces(memoryHandle, *handle, image, regions, knownFaces);
+  if (result != KVD_OK) listClear(handle->results);
   fillFaceResult(handle->results, mode, handle->maxFaces, handle->result);
-  return KVD_OK;
+  *out = handle->result;
+  return result;
 }
 
 FaceEngineResult KVD_SetModel(FaceEngine* handle, uint32_t selector) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "face_engine.h"
+#include "kernels/support.h"
 #include "support/counting_memory.h"
 #include "support/drawn_face.h"
 
@@ -132,6 +133,20 @@ TEST_F(FaceEngineInterface, DetectionFailsCleanlyAtEveryAllocation) {
   EXPECT_GT(failures, 0);
   EXPECT_EQ(memory.failAt, memory.allocations);
   EXPECT_EQ(result->count, 1);
+  memory.failAt = -1;
+
+  // A result begins like a list, so a C caller may pass it back as the known faces.
+  ASSERT_EQ(detect(image, 8, nullptr, reinterpret_cast<const FaceRectList*>(result)), KVD_OK);
+  EXPECT_EQ(result->count, 0);
+}
+
+TEST_F(FaceEngineInterface, DetectionReportsAnOperatorWithoutMemory) {
+  ASSERT_EQ(create(), KVD_OK);
+  for (int granted : {0, 1}) {  // the first convolution's padded input, then the first pooling's
+    const face_engine::RefusedAllocations refusal(granted, 1);
+    EXPECT_EQ(detect(gray), KVD_OUT_OF_MEMORY);
+  }
+  EXPECT_EQ(detect(gray), KVD_OK);
 }
 
 TEST_F(FaceEngineInterface, OrientationOrderFollowsTheMode) {

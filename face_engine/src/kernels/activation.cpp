@@ -21,7 +21,7 @@ void applySlope(const float* from, int count, float slope, float* to) {
 
 struct Logistic {
   Float4 operator()(Float4 x) const { return reciprocal(exp_vec4(0.0f - x) + 1.0f); }
-  float operator()(float x) const { return static_cast<float>(1 / (std::exp(-double{x}) + 1)); }
+  float operator()(float x) const { return logistic(x); }
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // OpResult.
 #pragma once
 
+#include <cmath>
+
 #include "kernels/descriptors.h"
 
 namespace face_engine {
@@ -10,7 +12,9 @@ namespace face_engine {
 int slope_act(const OpTensor* input, const OpVector* slopes, OpTensor* output);
 int slope_act_vector(const OpVector* input, const OpVector* slopes, OpVector* output);
 
-// 1 / (1 + exp(-x)). The two tensors must have the same step.
+inline float logistic(float x) { return static_cast<float>(1 / (std::exp(-double{x}) + 1)); }
+
+// The logistic function, approximated on whole vectors. The two tensors must have the same step.
 int sigmoid(const OpTensor* input, OpTensor* output);
 int sigmoid_vector(const OpVector* input, OpVector* output);
 

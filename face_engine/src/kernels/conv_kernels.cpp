@@ -145,19 +145,39 @@ template <int Rows, int Columns, int Stride, int Dilation = 1>
 constexpr KernelEntry kEntry{Rows, Columns, Stride, Dilation,
                              convolve<Window<Rows, Columns, Stride, Dilation>>};
 
-// Rows, columns, stride, dilation. The networks' shapes come first.
-constexpr KernelEntry kDirectKernelTable[] = {
-    kEntry<3, 3, 1>,    kEntry<1, 1, 1>,    kEntry<3, 3, 2>,    kEntry<1, 1, 2>, kEntry<2, 2, 1>,
-    kEntry<3, 3, 1, 2>, kEntry<3, 3, 1, 4>, kEntry<3, 3, 1, 8>, kEntry<4, 4, 4>, kEntry<5, 5, 1>,
-    kEntry<5, 5, 2>,    kEntry<7, 7, 1>,    kEntry<7, 7, 2>,    kEntry<1, 3, 1>, kEntry<1, 5, 1>,
-    kEntry<1, 7, 1>,    kEntry<3, 1, 1>,    kEntry<5, 1, 1>,    kEntry<7, 1, 1>,
+constexpr KernelEntry conv1x1s1 = kEntry<1, 1, 1>;
+constexpr KernelEntry conv1x1s2 = kEntry<1, 1, 2>;
+constexpr KernelEntry conv2x2s1 = kEntry<2, 2, 1>;
+constexpr KernelEntry conv3x3s1 = kEntry<3, 3, 1>;
+constexpr KernelEntry conv3x3s1_d2 = kEntry<3, 3, 1, 2>;
+constexpr KernelEntry conv3x3s1_d4 = kEntry<3, 3, 1, 4>;
+constexpr KernelEntry conv3x3s1_d8 = kEntry<3, 3, 1, 8>;
+constexpr KernelEntry conv3x3s2 = kEntry<3, 3, 2>;
+constexpr KernelEntry conv4x4s4 = kEntry<4, 4, 4>;
+constexpr KernelEntry conv5x5s1 = kEntry<5, 5, 1>;
+constexpr KernelEntry conv5x5s2 = kEntry<5, 5, 2>;
+constexpr KernelEntry conv7x7s1 = kEntry<7, 7, 1>;
+constexpr KernelEntry conv7x7s2 = kEntry<7, 7, 2>;
+constexpr KernelEntry conv1x3s1 = kEntry<1, 3, 1>;
+constexpr KernelEntry conv1x5s1 = kEntry<1, 5, 1>;
+constexpr KernelEntry conv1x7s1 = kEntry<1, 7, 1>;
+constexpr KernelEntry conv3x1s1 = kEntry<3, 1, 1>;
+constexpr KernelEntry conv5x1s1 = kEntry<5, 1, 1>;
+constexpr KernelEntry conv7x1s1 = kEntry<7, 1, 1>;
+
+// The networks' shapes come first.
+using DirectKernelTable = KernelEntry[];
+constexpr DirectKernelTable kDirectKernels = {
+    conv3x3s1,    conv1x1s1, conv3x3s2, conv1x1s2, conv2x2s1, conv3x3s1_d2, conv3x3s1_d4,
+    conv3x3s1_d8, conv4x4s4, conv5x5s1, conv5x5s2, conv7x7s1, conv7x7s2,    conv1x3s1,
+    conv1x5s1,    conv1x7s1, conv3x1s1, conv5x1s1, conv7x1s1,
 };
 
 }  // namespace
 
 DirectKernel findDirectKernel(const ConvParams& params) {
   if (params.stride_h != params.stride_w || params.dilation_h != params.dilation_w) return nullptr;
-  for (const KernelEntry& entry : kDirectKernelTable) {
+  for (const KernelEntry& entry : kDirectKernels) {
     if (entry.rows == params.kernel_h && entry.columns == params.kernel_w &&
         entry.stride == params.stride_h && entry.dilation == params.dilation_h) {
       return entry.run;
@@ -171,7 +191,7 @@ void gemm_blocked(const float* a, const float* b, float* c, int m, int k, int n)
   const OpWeights weights{m * k, 1, a};
   const OpTensor rows = planesAt(b, k, 1, n, n);
   OpTensor product = planesAt(c, m, 1, n, n);
-  kEntry<1, 1, 1>.run(&rows, &weights, nullptr, 0, &product);
+  conv1x1s1.run(&rows, &weights, nullptr, 0, &product);
 }
 
 void winograd_kernel_transform(const OpWeights* weights, int inputs, int outputs,

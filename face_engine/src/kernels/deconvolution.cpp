@@ -32,13 +32,15 @@ bool hasValidShape(const Job& job) {
   const DeconvParams& p = job.params;
   const OpTensor& in = job.input;
   const OpTensor& out = job.output;
-  return std::min({in.channels, in.height, in.width, out.channels, out.height, out.width,
-                   p.kernel_h, p.kernel_w, p.stride_h, p.stride_w, p.dilation_h, p.dilation_w}) >
-             0 &&
-         in.channels % p.group == 0 && out.channels % p.group == 0 && !hasNegativeAmount(job.pad) &&
-         paddedHeight(out, job.pad) ==
-             fullExtent(in.height, p.kernel_h, p.stride_h, p.dilation_h) &&
-         paddedWidth(out, job.pad) == fullExtent(in.width, p.kernel_w, p.stride_w, p.dilation_w);
+  const int least =
+      std::min({in.channels, in.height, in.width, out.channels, out.height, out.width, p.kernel_h,
+                p.kernel_w, p.stride_h, p.stride_w, p.dilation_h, p.dilation_w});
+  if (least < 1 || hasNegativeAmount(job.pad)) return false;
+  if (in.channels % p.group != 0 || out.channels % p.group != 0) return false;
+
+  const int64_t fullHeight = fullExtent(in.height, p.kernel_h, p.stride_h, p.dilation_h);
+  const int64_t fullWidth = fullExtent(in.width, p.kernel_w, p.stride_w, p.dilation_w);
+  return paddedHeight(out, job.pad) == fullHeight && paddedWidth(out, job.pad) == fullWidth;
 }
 
 // Adds what one group's `input` gives to one plane of the full result, whose rows are `width`
@@ -86,12 +88,20 @@ void scatter(const OpTensor& input, const float* kernels, const DeconvParams&, f
   }
 }
 
+constexpr Scatter deconv2x2s2 = scatter<2, 2>;
+constexpr Scatter deconv3x3s1 = scatter<3, 1>;
+constexpr Scatter deconv3x3s2 = scatter<3, 2>;
+constexpr Scatter deconv4x4s1 = scatter<4, 1>;
+constexpr Scatter deconv4x4s2 = scatter<4, 2>;
+constexpr Scatter deconv4x4s4 = scatter<4, 4>;
+
 // By kernel size and stride, each from 1 to 4.
-constexpr Scatter kDeconvKernelTable[4][4] = {
+using DeconvKernelTable = Scatter[4][4];
+constexpr DeconvKernelTable kDeconvKernels = {
     {},
-    {nullptr, scatter<2, 2>},
-    {scatter<3, 1>, scatter<3, 2>},
-    {scatter<4, 1>, scatter<4, 2>, nullptr, scatter<4, 4>},
+    {nullptr, deconv2x2s2},
+    {deconv3x3s1, deconv3x3s2},
+    {deconv4x4s1, deconv4x4s2, nullptr, deconv4x4s4},
 };
 
 bool isDilated(const DeconvParams& p) { return p.dilation_h != 1 || p.dilation_w != 1; }
@@ -99,7 +109,7 @@ bool isDilated(const DeconvParams& p) { return p.dilation_h != 1 || p.dilation_w
 Scatter findKernel(const DeconvParams& p) {
   const bool inTable = p.kernel_h == p.kernel_w && p.kernel_h <= 4 && p.stride_h == p.stride_w &&
                        p.stride_h <= 4 && !isDilated(p) && p.group == 1;
-  return inTable ? kDeconvKernelTable[p.kernel_h - 1][p.stride_h - 1] : nullptr;
+  return inTable ? kDeconvKernels[p.kernel_h - 1][p.stride_h - 1] : nullptr;
 }
 
 int deconvolveByScatter(const Job& job, Scatter kernel) {
@@ -203,25 +213,35 @@ int deconv_reorder_weights(const float* source, float* destination, int groups, 
   return kOpOk;
 }
 
+void sumColumns(const float* columns, int inputHeight, int inputWidth, const DeconvParams& params,
+                int top, int left, const OpTensor& output) {
+  for (int c = 0; c < output.channels; ++c) {
+    float* plane = output.plane(c);
+    fillRun(output.area(), plane, 0.0f);
+    for (int tap = 0; tap < params.kernel_h * params.kernel_w; ++tap) {
+      const int firstRow = tap / params.kernel_w * params.dilation_h - top;
+      const int firstColumn = tap % params.kernel_w * params.dilation_w - left;
+      for (int y = 0; y < inputHeight; ++y, columns += inputWidth) {
+        const int row = firstRow + y * params.stride_h;
+        if (row < 0 || row >= output.height) continue;
+        for (int x = 0; x < inputWidth; ++x) {
+          const int column = firstColumn + x * params.stride_w;
+          if (column >= 0 && column < output.width)
+            plane[row * output.width + column] += columns[x];
+        }
+      }
+    }
+  }
+}
+
 void col2im(const float* columns, int channels, int height, int width, int kernel_h, int kernel_w,
             int top, int bottom, int left, int right, int stride_h, int stride_w,
             float* destination) {
   const int inputHeight = (height + top + bottom - kernel_h) / stride_h + 1;
   const int inputWidth = (width + left + right - kernel_w) / stride_w + 1;
-  fillRun(channels * height * width, destination, 0.0f);
-  for (int c = 0; c < channels; ++c) {
-    float* plane = destination + c * height * width;
-    for (int tap = 0; tap < kernel_h * kernel_w; ++tap) {
-      for (int y = 0; y < inputHeight; ++y, columns += inputWidth) {
-        const int row = y * stride_h - top + tap / kernel_w;
-        if (row < 0 || row >= height) continue;
-        for (int x = 0; x < inputWidth; ++x) {
-          const int column = x * stride_w - left + tap % kernel_w;
-          if (column >= 0 && column < width) plane[row * width + column] += columns[x];
-        }
-      }
-    }
-  }
+  const DeconvParams undilated = {kernel_h, kernel_w, stride_h, stride_w, 1, 1, 0, 1};
+  sumColumns(columns, inputHeight, inputWidth, undilated, top, left,
+             planesAt(destination, channels, height, width, height * width));
 }
 
 int deconv_crop(const OpTensor* full, const PadParams* pad, OpTensor* output) {

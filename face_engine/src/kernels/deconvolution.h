@@ -22,7 +22,13 @@ Deconvolution deconv_direct;
 int deconv_reorder_weights(const float* source, float* destination, int groups, int outputs,
                            int inputs, int kernel_h, int kernel_w);
 
-// The reverse of im2col: adds up a column matrix in planes of height x width without gaps.
+// The reverse of im2col: sets `output` to the sum of a column matrix, which has a row of
+// inputHeight x inputWidth floats for each (channel, kernel row, kernel column). The output starts
+// at (left, top) of the full result. No bias is added.
+void sumColumns(const float* columns, int inputHeight, int inputWidth, const DeconvParams& params,
+                int top, int left, const OpTensor& output);
+
+// The same without dilation, into planes of height x width without gaps.
 void col2im(const float* columns, int channels, int height, int width, int kernel_h, int kernel_w,
             int top, int bottom, int left, int right, int stride_h, int stride_w,
             float* destination);

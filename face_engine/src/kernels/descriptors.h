@@ -49,8 +49,8 @@ inline OpTensor asOnePlane(const OpVector& vector) {
   return planesAt(vector.data, 1, 1, vector.count, vector.count);
 }
 
-// Convolution: inputs x outputs kernels of `size` floats, [output][input of the
-// group][row][column]. Inner product: one row of `size` floats for each of `count` outputs.
+// Convolution: kernels of `size` floats, ordered [output][input of the group][row][column].
+// Inner product: one row of `size` floats for each of `count` outputs.
 struct OpWeights {
   int count;
   int size;

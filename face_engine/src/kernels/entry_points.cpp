@@ -23,8 +23,9 @@ int op_convolution(ConvolutionCall* call) {
 }
 
 int op_scale(ScaleCall* call) {
-  if (call->form == kFormTensor)
+  if (call->form == kFormTensor) {
     return scale_by_constant(&call->input, call->factor, &call->output);
+  }
   return scale_by_constant(&call->input_vector, call->factor, &call->output_vector);
 }
 

@@ -1,5 +1,6 @@
-// The kernel library as a layer sees it: fill one call record on the stack, call its entry point,
-// get an OpResult. The entry points only forward; each operator's header says what it computes.
+// The kernel library, CnnKernels, as a layer sees it: fill one call record on the stack, call its
+// entry point, get an OpResult. The entry points only forward; each operator's header says what it
+// computes.
 #pragma once
 
 #include <cstdint>

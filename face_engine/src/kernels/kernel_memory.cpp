@@ -3,28 +3,22 @@
 #include <climits>
 #include <cstdlib>
 
+#include "kernels/aligned_block.h"
+
 namespace face_engine {
 namespace {
 
-constexpr size_t kAlignment = 16;
 constexpr int64_t kMaxScratchFloats = INT_MAX / sizeof(float);
 
 }  // namespace
 
-// The C library's own pointer is kept just before the aligned block.
 void* kernel_malloc(size_t bytes) {
-  constexpr size_t kOverhead = kAlignment + sizeof(void*);
-  if (bytes > SIZE_MAX - kOverhead) return nullptr;
-  char* raw = static_cast<char*>(std::malloc(bytes + kOverhead));
-  if (!raw) return nullptr;
-  char* block = raw + sizeof(void*);
-  block += -reinterpret_cast<uintptr_t>(block) % kAlignment;
-  reinterpret_cast<void**>(block)[-1] = raw;
-  return block;
+  if (bytes > SIZE_MAX - kAlignmentOverhead) return nullptr;
+  return alignedBlockIn(std::malloc(bytes + kAlignmentOverhead));
 }
 
 void kernel_free(void* block) {
-  if (block) std::free(static_cast<void**>(block)[-1]);
+  if (block) std::free(rawBlockOf(block));
 }
 
 bool Scratch::allocate(std::initializer_list<int64_t> extents) {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "kernels/activation.h"
 #include "kernels/entry_points.h"
 #include "net/layer_types.h"
 #include "net/net_model.h"
@@ -92,7 +93,7 @@ FaceEngineResult forwardSigmoid(const NetLayer& layer) {
   const float* in = layer.input().data;
   float* out = layer.output().data;
   const int count = blobExtent(&layer.input());
-  for (int i = 0; i < count; ++i) out[i] = static_cast<float>(1 / (std::exp(-double{in[i]}) + 1));
+  for (int i = 0; i < count; ++i) out[i] = logistic(in[i]);
   return KVD_OK;
 }
 

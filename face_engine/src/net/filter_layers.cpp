@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels/deconvolution.h"
 #include "kernels/entry_points.h"
+#include "kernels/planes.h"
 #include "net/layer_types.h"
 #include "net/net_model.h"
 
@@ -113,35 +115,18 @@ void fillColumns(const FilterParams& params, const NetBlob& in) {
   }
 }
 
-void scatterTap(const FilterParams& params, int tap, const float* row, const NetBlob& in,
-                const NetBlob& out, float* plane) {
-  const int top = params.dilation * (tap / params.x.kernel) - params.y.pad;
-  const int left = params.dilation * (tap % params.x.kernel) - params.x.pad;
-  for (int y = 0; y < in.height(); ++y) {
-    const int u = top + params.y.stride * y;
-    if (u < 0 || u >= out.height()) continue;
-    for (int x = 0; x < in.width(); ++x) {
-      const int v = left + params.x.stride * x;
-      if (v >= 0 && v < out.width()) plane[u * out.width() + v] += row[y * in.width() + x];
-    }
-  }
-}
-
 FaceEngineResult forwardDeconvolution(const NetLayer& layer) {
   const auto& params = paramsOf<FilterParams>(layer);
+  const Window& x = params.x;
+  const Window& y = params.y;
   const NetBlob& in = layer.input();
-  const NetBlob& out = layer.output();
+  const OpTensor out = tensorOf(layer.output());
+  const DeconvParams window = {y.kernel,        x.kernel,        y.stride,       x.stride,
+                               params.dilation, params.dilation, params.hasBias, params.group};
   fillColumns(params, in);
-
-  const float* row = params.columns->data;
-  const int area = out.height() * out.width();
-  for (int c = 0; c < params.outputs; ++c) {
-    float* plane = out.plane(c);
-    clearFloats(plane, area);
-    for (int tap = 0; tap < params.taps(); ++tap, row += in.height() * in.width()) {
-      scatterTap(params, tap, row, in, out, plane);
-    }
-    for (int i = 0; params.hasBias && i < area; ++i) plane[i] += params.biases[c];
+  sumColumns(params.columns->data, in.height(), in.width(), window, y.pad, x.pad, out);
+  if (params.hasBias) {
+    add_bias(out.data, out.channels, out.width, out.height, out.step, params.biases);
   }
   return KVD_OK;
 }

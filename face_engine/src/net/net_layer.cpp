@@ -7,9 +7,6 @@
 namespace face_engine {
 namespace {
 
-constexpr int kFirstInputReference = 10000;
-constexpr int kFirstOutputReference = 20000;
-
 NetBlob* nextBlob(ModelReader& model, int firstReference) {
   const int reference = model.nextInt();
   return reference >= firstReference ? netBlob(model.net, reference - firstReference) : nullptr;

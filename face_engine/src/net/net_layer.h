@@ -11,6 +11,10 @@ namespace face_engine {
 struct NetLayer;
 struct NetModel;
 
+// A model header names a blob by its number plus one of these.
+constexpr int kFirstInputReference = 10000;
+constexpr int kFirstOutputReference = 20000;
+
 // The running positions in a model's two arrays while `net` is built from them.
 struct ModelReader {
   const float* header;
@@ -113,13 +117,8 @@ inline bool hasAxis(const NetBlob& blob, int axis) { return axis >= 0 && axis < 
 
 // One image of a four-dimensional blob, as the operators take it.
 inline OpTensor tensorOf(const NetBlob& blob, int image = 0) {
-  return {kLayoutPlanes,
-          0,
-          blob.channels(),
-          blob.height(),
-          blob.width(),
-          blob.channelStep,
-          blob.plane(image * blob.channels())};
+  return planesAt(blob.plane(image * blob.channels()), blob.channels(), blob.height(), blob.width(),
+                  blob.channelStep);
 }
 
 // For values that an operator only reads.
