@@ -68,7 +68,7 @@ typedef enum EngineId {
 
 /* A flag is set by a value above 0 and reads as 1 or 0. Other values are truncated to integers. */
 typedef enum PropertyId {
-  /* Set only: the index of the primary target. Default 0. */
+  /* Set only: the index of the primary target; one that does not exist leaves none. Default 0. */
   QUIL_PROPERTY_PRIMARY_INDEX = 0,
   /* With a null tracker only: the EngineId of the trackers created from now on. */
   QUIL_PROPERTY_ENGINE = 1,
@@ -83,7 +83,8 @@ typedef enum PropertyId {
   /* Flag, on: stored and read back, without effect. */
   QUIL_PROPERTY_OPTION_6 = 6,
   /* The least side of a target in pixels, from 12. Default: 4 % of the preview's shorter side,
-   * within 24 to 96. A view change sets both size limits back to their defaults. */
+   * within 24 to 96. Neither size limit may exceed that side; a value below 1 is passed over, and
+   * a view change sets both back to their defaults. */
   QUIL_PROPERTY_MIN_SIZE = 7,
   /* The greatest side of a target in pixels. Default: 75 % of the preview's shorter side. */
   QUIL_PROPERTY_MAX_SIZE = 8,
@@ -137,7 +138,8 @@ typedef struct VersionRecord {
 } VersionRecord;
 
 /* Creates a tracker for `targetCount` targets (taken into 0 to 4) in frames of this size, whose
- * sides must lie from 144 to 5600. The caller owns `*handle` until QUIL_Uninitial.
+ * sides must lie from 144 to 5600. The caller owns `*handle` until QUIL_Uninitial. A tracker for 0
+ * targets takes any size, and passes over properties and events.
  *
  * With a `memoryHandle`, the tracker's memory comes from KorMemAlloc with that handle, which must
  * outlive the tracker. Living trackers cannot have different memory handles. If memory runs out,
@@ -174,16 +176,19 @@ QUIL_API ResultCode QUIL_StopTrackingID2(void* unused, QUIL_Handle handle, int i
  * past the frame, or zeros if there is no target or it is lost. A lost target is looked for in
  * every later frame; one that could not be learnt has to be marked again.
  *
- * QUIL_OK if any target was found or none is marked; QUIL_OPERATION_FAILED if none was found.
- * QUIL_UNSUPPORTED for an unknown format. QUIL_INVALID_ARGUMENT for a null pointer, a missing
- * plane, a pitch too short for a row, or a frame that is not of the preview's size. */
+ * QUIL_OK if any target was found or none is marked. If none was found: QUIL_OPERATION_FAILED, or
+ * QUIL_INVALID_ARGUMENT for a mark that a view change has moved out of the frame.
+ *
+ * QUIL_UNSUPPORTED for an unknown format, and QUIL_INVALID_ARGUMENT for a null pointer, a missing
+ * plane or a pitch too short for a row, leave `result` as it was. While there is a target, a frame
+ * that is not of the preview's size gives QUIL_INVALID_ARGUMENT and zeros in every entry. */
 QUIL_API ResultCode QUIL_Tracking(void* unused, QUIL_Handle handle, TrackingResult* result,
                                   const FrameBuffer* frame);
 
 /* Re-teaches a target that has been learnt: it is at `rect` in `frame`. `learningRate`, up to 1, is
  * the weight of these looks against those learnt so far; a negative one leaves the looks and the
- * position alone. A rectangle without width or height declares the target lost. An index without a
- * target is passed over.
+ * position alone. Whatever the rate, a lost target counts as found again. A rectangle without width
+ * or height declares the target lost. An index without a target is passed over.
  *
  * Frame, rectangle and index are refused as above, a rate over 1 with QUIL_INVALID_ARGUMENT.
  * QUIL_OPERATION_FAILED if the target has not been learnt yet, or cannot be learnt there. */

@@ -157,7 +157,8 @@ bool BaseEngine::update(const tcv::FourccBuffer& frame, const cv::Rect2d& rect,
     feedFilters(rect);
   }
 
-  // The caller's frame stands in for the thumb, and must be forgotten before this call returns.
+  // The caller's frame stands in for the thumb, and must be forgotten before this call returns:
+  // `thumb_` gets only its mapping, and a local buffer describes the pixels.
   thumb_.clear();
   thumb_.setMapping(cv::Rect({}, frame.size()), 1, 1);
   ThumbBuffer wholeFrame;

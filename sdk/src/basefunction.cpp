@@ -46,7 +46,8 @@ int closestWindow(const CandidateWindows& windows, const cv::Rect2d& rect) {
   return static_cast<int>(best - windows.begin());
 }
 
-// A scale that stays the same from frame to frame keeps what was learnt at that scale valid.
+// A scale that stays the same from frame to frame keeps what was learnt at that scale valid. The
+// share of a `flowBox` that is inside can round to just under 1; the scale is then chosen anew.
 bool canKeepScaling(const ThumbBuffer& thumb, const cv::Rect2d& region, const cv::Rect2d& flowBox) {
   const int pixels = thumb.image.size().area();
   return tcv::hasArea(flowBox) && tcv::intersectionOverUnion(region, thumb.region) > 0.95 &&

@@ -139,16 +139,16 @@ void MotEngine::update(const FrameBuffer* frame, const TrackingRect& rect, doubl
 void MotEngine::setProperty(int id, double value) {
   const int number = tcv::truncToInt(value);
   const bool flag = value > 0;
-  int index = 0;
-  for (auto& engine : engines) {
-    if (bool* option = optionOf(*engine, id)) {
+  for (int index = 0; index < static_cast<int>(engines.size()); ++index) {
+    BaseEngine& engine = *engines[index];
+    if (bool* option = optionOf(engine, id)) {
       *option = flag;
     } else if (id == QUIL_PROPERTY_PRIMARY_INDEX) {
-      engine->primary = index++ == number;
+      engine.primary = index == number;
     } else if (id == QUIL_PROPERTY_MIN_SIZE) {
-      engine->setMinMaxSize(number, -1);
+      engine.setMinMaxSize(number, -1);
     } else if (id == QUIL_PROPERTY_MAX_SIZE) {
-      engine->setMinMaxSize(-1, number);
+      engine.setMinMaxSize(-1, number);
     } else if (id == QUIL_PROPERTY_REFINE_AFTER_TRACK) {
       refineAfterTrack = flag;
     } else {
@@ -191,21 +191,22 @@ void MotEngine::setRoiSizeRate(double rate) {
 }
 
 void MotEngine::sendEvent(int id, const void* value) {
-  constexpr double kMinViewRate = 0.2;
-  constexpr double kMaxViewRate = 3.0;
   if (engines.empty()) return;
-
-  if (id == QUIL_EVENT_MODE_ON || id == QUIL_EVENT_MODE_OFF) {
+  if (id == QUIL_EVENT_VIEW_CHANGE) {
+    changeView(value);
+  } else if (id == QUIL_EVENT_MODE_ON || id == QUIL_EVENT_MODE_OFF) {
     for (auto& engine : engines) {
       engine->eventCount = 1;
       engine->eventMode = id == QUIL_EVENT_MODE_ON;
     }
-    return;
-  }
-  if (id != QUIL_EVENT_VIEW_CHANGE) {
+  } else {
     TCV_ERROR(tcv::kNotImplemented, "Event id (%d) is not supported in this engine instance", id);
-    return;
   }
+}
+
+void MotEngine::changeView(const void* value) {
+  constexpr double kMinViewRate = 0.2;
+  constexpr double kMaxViewRate = 3.0;
   if (!value) {
     TCV_ERROR(tcv::kNullPointer, "Null value pointer");
     return;

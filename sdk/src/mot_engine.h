@@ -67,6 +67,7 @@ class MotEngine : public tcv::FastAllocated {
   };
 
   bool checkIndex(int index, const char* function) const;
+  void changeView(const void* value);  // a ViewChange, or null
 
   bool acceptsFrame(const tcv::FourccBuffer& frame) const;
   void scheduleFaceCheck();

@@ -21,8 +21,9 @@ TrackingRect toTrackingRect(const cv::Rect& rect) {
 template <typename Iterator, typename Key>
 void sortDescending(Iterator first, Iterator last, Key key) {
   for (Iterator next = first; next != last; ++next) {
-    for (Iterator at = next; at != first && key(at[-1]) < key(*at); --at)
+    for (Iterator at = next; at != first && key(at[-1]) < key(*at); --at) {
       std::iter_swap(at - 1, at);
+    }
   }
 }
 

@@ -144,6 +144,36 @@ TEST_F(EngineFrame, MovesTheTargetIntoANewView) {
   EXPECT_EQ(engine.trackState, 1);
 }
 
+TEST_F(EngineFrame, GivesUpAMarkThatAViewChangeMovedOutOfTheFrame) {
+  ASSERT_TRUE(engine.setTarget({20, 220, 40, 40}));
+  engine.checkPreviewSize(640, 480, 0.5);
+  EXPECT_FALSE(step({}));
+  EXPECT_EQ(tcv::takeErrorCode(), tcv::kOutOfRange);
+  EXPECT_FALSE(engine.hasTarget());
+}
+
+TEST_F(EngineFrame, WidensThePointTrackersRegionWithSpeed) {
+  // Still, its margins are 0.75 of the least side, which is 54 frame pixels here; fast, 1.4 of 40.
+  EXPECT_NEAR(engine.flowBox.height, 40 + 2 * 0.75 * 54, 1e-6);
+  for (int t = 1; t <= 4; ++t) step(cv::Rect2d(300 + 20 * t, 220, 40, 40));
+  EXPECT_NEAR(engine.flowBox.height, 40 + 2 * 1.4 * 40, 1e-6);
+  step({});
+  EXPECT_EQ(engine.flowBox, cv::Rect2d());
+}
+
+TEST_F(EngineFrame, TakesTheCallersWordForWhereTheTargetIs) {
+  const tcv::FourccBuffer frame(picture);
+  const cv::Rect elsewhere(100, 100, 50, 50);
+  for (const double rate : {-1.0, double{NAN}, 0.0}) {
+    EXPECT_TRUE(engine.update(frame, elsewhere, rate));
+    EXPECT_EQ(tcv::roundFields(engine.currentRect) == elsewhere, rate == 0) << rate;
+  }
+  EXPECT_TRUE(engine.update(frame, {100, 100, 0, 50}, 0.5));
+  EXPECT_EQ(engine.trackState, 1);
+  step({});  // not where the filter, which has seen a jump, would have it
+  EXPECT_EQ(tcv::roundFields(engine.expected), elsewhere);
+}
+
 TEST_F(EngineFrame, ForgetsTheFrameThatItWasRetaughtOn) {
   // Small enough for its size to be taken for a thumb's, and odd.
   picture = test::Scene({145, 145}).draw();

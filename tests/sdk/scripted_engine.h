@@ -22,6 +22,7 @@ class ScriptedEngine : public BaseEngine {
 
   using BaseEngine::currentRect;
   using BaseEngine::currentThumb;
+  using BaseEngine::flowBox;
   using BaseEngine::limitTargetSize;
 
   bool update(const tcv::FourccBuffer& frame, const cv::Rect2d& rect, double rate) override {

@@ -143,6 +143,29 @@ TEST_F(TrackingPass, GivesAContestedObjectToTheBetterClaim) {
   }
 }
 
+TEST_F(TrackingPass, ZerosItsResultsOnlyForAFrameThatCouldBeRead) {
+  start(1);
+  FrameBuffer bad = frame.record();
+  bad.pitch[0] = 1;
+  tracker->track(&bad, results);
+  EXPECT_EQ(tcv::takeErrorCode(), tcv::kBadStep);
+  EXPECT_EQ(box(0), kPlaces[0]);
+
+  bad = frame.record();
+  bad.height = 200;
+  tracker->track(&bad, results);
+  EXPECT_EQ(tcv::takeErrorCode(), tcv::kUnmatchedSizes);
+  EXPECT_EQ(box(0), cv::Rect());
+}
+
+TEST_F(TrackingPass, HasAtMostOnePrimaryTarget) {
+  start(2);
+  for (const int index : {1, 7, 0}) {
+    tracker->setProperty(QUIL_PROPERTY_PRIMARY_INDEX, index);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(engines[i]->primary, i == index);
+  }
+}
+
 TEST_F(TrackingPass, ScalesOnlyWhatItReports) {
   start(1);
   engines[0]->next = {10, 10, 21, 10};

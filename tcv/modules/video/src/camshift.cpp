@@ -39,13 +39,13 @@ FirstMoments firstMoments(const cv::Mat& image, const cv::Rect& window) {
 
 using MomentKernel = FirstMoments (*)(const cv::Mat&, const cv::Rect&);
 
-constexpr MomentKernel kKernelByDepth[CV_DEPTH_MAX] = {firstMoments<uint8_t, uint64_t>,
-                                                       nullptr,  // 8U, 8S
-                                                       firstMoments<uint16_t, uint64_t>,
-                                                       nullptr,  // 16U, 16S
-                                                       nullptr,  // 32S
-                                                       firstMoments<float, double>,
-                                                       firstMoments<double, double>};
+MomentKernel findMomentKernel(int depth) {
+  if (depth == CV_8U) return firstMoments<uint8_t, uint64_t>;
+  if (depth == CV_16U) return firstMoments<uint16_t, uint64_t>;
+  if (depth == CV_32F) return firstMoments<float, double>;
+  if (depth == CV_64F) return firstMoments<double, double>;
+  return nullptr;
+}
 
 // At least one pixel of the image: a window that has left it starts again from its centre.
 cv::Rect keepInImage(const cv::Rect& window, cv::Size size) {
@@ -94,7 +94,7 @@ std::pair<int, int> spanAround(int centre, double first, double second, int limi
 
 int meanShift(const cv::Mat& probImage, cv::Rect& window, TermCriteria criteria) {
   TCV_ASSERT(probImage.channels() == 1 && !probImage.empty());
-  const MomentKernel momentsOf = kKernelByDepth[probImage.depth()];
+  const MomentKernel momentsOf = findMomentKernel(probImage.depth());
   if (!momentsOf) TCV_FATAL(kUnsupportedFormat, "");
   criteria.check(100, 1.0, INT_MAX, DBL_MAX);
 
