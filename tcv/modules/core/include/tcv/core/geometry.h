@@ -25,6 +25,12 @@ inline cv::Rect2d scaleAboutCentre(const cv::Rect2d& rect, double factor) {
   return rectAround(centreOf(rect), rect.size() * factor);
 }
 
+// The weighted sum of x, y, width and height, each by itself.
+inline cv::Rect2d mixRects(const cv::Rect2d& a, double weightA, const cv::Rect2d& b,
+                           double weightB) {
+  return {a.tl() * weightA + b.tl() * weightB, a.size() * weightA + b.size() * weightB};
+}
+
 // Adds a margin on every side.
 template <typename T>
 cv::Rect_<T> inflate(const cv::Rect_<T>& rect, T marginX, T marginY) {
