@@ -8,7 +8,6 @@
 #include "tcv/base/error.h"
 #include "tcv/utils/gaussian.h"
 #include "tracker/complex_lanes.h"
-#include "tracker/fourier.h"
 
 namespace tolvane {
 namespace {
@@ -92,9 +91,9 @@ void projectOntoSupport(cv::Mat& spectrum, const cv::Mat& outside) {
   cv::Mat spatial;
   for (int k = 0; k < spectrum.rows / outside.rows; ++k) {
     cv::Mat plane = planeOf(spectrum, k, outside.rows);
-    inverseDft(plane, spatial);
+    cv::idft(plane, spatial, cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
     spatial.setTo(0, outside);
-    forwardDft(spatial, plane);
+    cv::dft(spatial, plane, cv::DFT_COMPLEX_OUTPUT);
   }
 }
 
@@ -132,7 +131,7 @@ void dftChannels(cv::Mat& dst, const cv::Mat& src, int H) {
   dst.create(src.size(), CV_32FC2);
   for (int k = 0; k < src.rows / H; ++k) {
     cv::Mat spectrum = planeOf(dst, k, H);
-    forwardDft(planeOf(src, k, H), spectrum);
+    cv::dft(planeOf(src, k, H), spectrum, cv::DFT_COMPLEX_OUTPUT);
   }
 }
 
@@ -228,7 +227,7 @@ void GaussianKernel::apply(cv::Mat& kf, double sigma, int W, int H, const cv::Ma
   TCV_ASSERT(xv.isContinuous() && (yv.empty() || yv.isContinuous()));
 
   mulSpectrums(H, xvf, yvf.empty() ? xvf : yvf, crossSpectrum_, true);
-  inverseDft(crossSpectrum_, kernelMap_);
+  cv::idft(crossSpectrum_, kernelMap_, cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
 
   const double xx = dot(xv, xv);
   const double energy = xx + (yv.empty() ? xx : dot(yv, yv));
@@ -238,7 +237,7 @@ void GaussianKernel::apply(cv::Mat& kf, double sigma, int W, int H, const cv::Ma
     map[i] = std::min(static_cast<float>((energy - 2.0 * map[i]) * rate), 0.f);
   }
   cv::exp(kernelMap_, kernelMap_);
-  forwardDft(kernelMap_, kf);
+  cv::dft(kernelMap_, kf, cv::DFT_COMPLEX_OUTPUT);
 }
 
 double normalizedCorrelation(const cv::Mat& a, const cv::Mat& b, double eps) {

@@ -6,7 +6,6 @@
 #include "tcv/utils/gaussian.h"
 #include "tcv/utils/hanning.h"
 #include "tracker/complex_lanes.h"
-#include "tracker/fourier.h"
 
 namespace tolvane {
 namespace {
@@ -79,7 +78,7 @@ void CorrFilterModel::detect(FilterWorkState& s, const CorrFilterParams& p) cons
     default:
       s.respF = cv::Mat::zeros(p.templH, p.templW, CV_32FC2);
   }
-  inverseDft(s.respF, s.resp);
+  cv::idft(s.respF, s.resp, cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
 }
 
 void setFeatures(CorrFilterModel& m, const cv::Mat& features, const cv::Mat& colourFeatures) {
@@ -94,7 +93,7 @@ void makeWindow(cv::Size size, cv::Mat& window, bool hann) {
 
 void makeLabel(const CorrFilterParams& p, cv::Mat& label, cv::Mat& labelF, double factor) {
   tcv::gaussian2D(label, CV_32F, cv::Size(p.templW, p.templH), factor * p.labelSigmaFactor);
-  forwardDft(label, labelF);
+  cv::dft(label, labelF, cv::DFT_COMPLEX_OUTPUT);
 }
 
 void initLabels(FilterWorkState& s, const CorrFilterParams& p, bool hann) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tracker/fourier.h"
 
 namespace tolvane {
 namespace {
@@ -23,21 +22,6 @@ cv::Mat spectrumOf(const cv::Mat& planes, int H) {
 
 double relativeError(const cv::Mat& actual, const cv::Mat& expected) {
   return cv::norm(actual, expected, cv::NORM_INF | cv::NORM_RELATIVE);
-}
-
-TEST(Fourier, AgreesWithOpenCvInBothDirections) {
-  for (const int width : {4, 8, 16, 32, 64, 72}) {
-    for (const int height : {8, 9, 16, 32, 64}) {
-      SCOPED_TRACE(cv::Size(width, height));
-      const cv::Mat plane = randomMat({width, height}, CV_32F, width + height);
-      cv::Mat expected, spectrum, restored;
-      cv::dft(plane, expected, cv::DFT_COMPLEX_OUTPUT);
-      forwardDft(plane, spectrum);
-      EXPECT_LT(relativeError(spectrum, expected), 1e-6);
-      inverseDft(expected, restored);
-      EXPECT_LT(relativeError(restored, plane), 2e-6);
-    }
-  }
 }
 
 TEST(FeaturePlanes, StackTheChannelsInOrder) {
