@@ -43,6 +43,7 @@ int run() {
   cv::setNumThreads(0);
   const Scene scene(kSize);
   std::vector<CameraFrame> frames;
+  frames.reserve(kLoop);
   for (int frame = 0; frame < kLoop; ++frame) frames.emplace_back(scene.draw(objectsAt(frame)));
 
   CountingMemory memory;

@@ -55,8 +55,9 @@ TrackingRect parseTarget(const std::string& text) {
   char rest = 0;
   const int fields = std::sscanf(text.c_str(), "%5d,%5d,%5d,%5d%c", &x, &y, &width, &height, &rest);
   const bool isPoint = fields == 2 && std::sscanf(text.c_str(), "%*5d,%*5d%c", &rest) < 1;
-  if (fields != 4 && !isPoint)
+  if (fields != 4 && !isPoint) {
     throw std::runtime_error("'" + text + "' is not a target\n" + kUsage);
+  }
   return {x, y, x + width, y + height};
 }
 
@@ -83,8 +84,9 @@ class ContactSheet {
         sheet_(cv::Mat::zeros(tile_.height * kRows, tile_.width * kColumns, CV_8UC3)) {}
 
   void offer(int number, const cv::Mat& frame, const std::vector<TrackingRect>& boxes) {
-    if (tiles_ == kColumns * kRows || number < tiles_ * (length_ - 1) / (kColumns * kRows - 1))
+    if (tiles_ == kColumns * kRows || number < tiles_ * (length_ - 1) / (kColumns * kRows - 1)) {
       return;
+    }
     cv::Mat tile =
         sheet_({{tiles_ % kColumns * tile_.width, tiles_ / kColumns * tile_.height}, tile_});
     ++tiles_;
@@ -169,8 +171,9 @@ cv::Mat track(const Clip& clip) {
 int main(int argc, char** argv) try {
   if (argc < 2) throw std::runtime_error(kUsage);
   const cv::Mat sheet = track(argc == 2 ? drawnClip() : videoClip({argv + 2, argv + argc}));
-  if (!cv::imwrite(argv[1], sheet))
+  if (!cv::imwrite(argv[1], sheet)) {
     throw std::runtime_error(std::string("cannot write ") + argv[1]);
+  }
   std::printf("Wrote %s\n", argv[1]);
   return 0;
 } catch (const std::exception& failure) {

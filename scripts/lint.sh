@@ -3,10 +3,10 @@
 source "$(dirname "$0")/common.sh"
 
 install_build_packages
-install_packages git clang-format clang-tidy
+install_packages git clang clang-format clang-tidy
 
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-cmake --preset release >/dev/null
-git ls-files -z '*.cpp' ':!tests' | xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p build/release 2>&1 |
+cmake --preset release -B build/lint -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+git ls-files -z '*.cpp' ':!tests' | xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p build/lint 2>&1 |
   { grep -v ' generated\.$' || true; }

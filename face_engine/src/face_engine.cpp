@@ -74,7 +74,7 @@ bool isAcceptable(const FaceRectList* list) {
 }  // namespace
 }  // namespace face_engine
 
-using namespace face_engine;  // NOLINT(google-build-using-namespace): C functions have none
+using namespace face_engine;
 
 FaceEngineResult KVD_InitialFaceEngine(void* memoryHandle, FaceEngine** out, int32_t /*reserved*/,
                                        uint32_t selector, int32_t maxFaces) {

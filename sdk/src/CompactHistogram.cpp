@@ -48,8 +48,9 @@ void indexImage(const cv::Mat& image, cv::Mat& index) {
   index.create(image.size(), CV_16S);
   const bool oneRun = image.isContinuous() && index.isContinuous() && !image.empty();
   const cv::Size runs = oneRun ? cv::Size(image.size().area(), 1) : image.size();
-  for (int y = 0; y < runs.height; ++y)
+  for (int y = 0; y < runs.height; ++y) {
     indexRow<Code>(image.ptr(y), index.ptr<int16_t>(y), runs.width);
+  }
 }
 
 template <typename Code>

@@ -54,8 +54,8 @@ const TargetSlot* fittingFace(const tcv::Vector<TargetSlot>& faces, const cv::Re
       bestScore = score;
     }
   }
-  const bool fits =
-      bestScore >= kMinOverlap && tcv::intersectionOverUnion(target, best->rect) >= kMinOverlap;
+  const bool fits = best && bestScore >= kMinOverlap &&
+                    tcv::intersectionOverUnion(target, best->rect) >= kMinOverlap;
   return fits ? best : nullptr;
 }
 

@@ -65,8 +65,9 @@ void MeanShiftModel::tryScale(const tcv::FourccBuffer& frame, const cv::Rect2d& 
                               double factor, ScoredRect& rect) {
   const cv::Size2d size = start.size() * factor;
   if (size.width < minWidth) return;
-  if (!prepare(frame, tcv::rectAround(tcv::centreOf(start), size * (1 + scaleMargin)), size))
+  if (!prepare(frame, tcv::rectAround(tcv::centreOf(start), size * (1 + scaleMargin)), size)) {
     return;
+  }
 
   cv::Point2d point = centreInSample(start);
   const double score = meanShiftIterate(point);

@@ -11,6 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "apiutils.h"
 #include "support/caller.h"
 #include "support/counting_memory.h"
 #include "support/drawn_face.h"
@@ -106,6 +107,16 @@ cv::Mat drawnFacePicture() {
   return bgr({12, 10, 40, 48});
 }
 
+// The one engine that the interface does not let a caller choose.
+QUIL_Handle createHistogramTracker(cv::Size size, int count) {
+  MotEngine* tracker = nullptr;
+  runGuarded(nullptr, [&] {
+    tracker = new MotEngine(nullptr, QUIL_ENGINE_HISTOGRAM, count);
+    tracker->initialize(size.width, size.height);
+  });
+  return reinterpret_cast<QUIL_Handle>(tracker);
+}
+
 // An object and its motion, in shares of the frame so that it survives a view change.
 struct Actor {
   SceneObject look;
@@ -199,10 +210,14 @@ class History {
 
   void create(Tracker& tracker) {
     release(tracker);
-    QUIL_SetProperty(nullptr, QUIL_PROPERTY_ENGINE, choices_.among({2, 1, -1, 2, 3, 4, 5}));
+    const int engine = choices_.among({2, 1, -1, 2, 3, 4, 5, 0});
     void* memory = choices_.among<void*>({nullptr, &memories_[0], &memories_[0], &memories_[1]});
     const int count = choices_.intNear(1, 4);
-    QUIL_Initial2(memory, &tracker.handle, size_.width, size_.height, count);
+    if (QUIL_SetProperty(nullptr, QUIL_PROPERTY_ENGINE, engine) == QUIL_OK) {
+      QUIL_Initial2(memory, &tracker.handle, size_.width, size_.height, count);
+    } else {
+      tracker.handle = createHistogramTracker(size_, count);
+    }
     tracker.results = std::vector<TrackingRect>(std::clamp(count, 0, 4));
     if (choices_.oneIn(2)) QUIL_SetProperty(tracker.handle, QUIL_PROPERTY_MIN_SIZE, 12);
   }

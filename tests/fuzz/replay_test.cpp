@@ -13,10 +13,10 @@
 namespace tolvane::test {
 namespace {
 
-// Each of these once ended the process, and is named for how.
-TEST(History, PastFindingsStayMended) {
+// Inputs kept from the fuzzer, for what they reach.
+TEST(History, StoredOnesRunClean) {
   int played = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TOLVANE_REGRESSIONS_PATH)) {
+  for (const auto& entry : std::filesystem::directory_iterator(TOLVANE_HISTORIES_PATH)) {
     std::cout << entry.path().filename() << std::endl;
     std::ifstream file(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});

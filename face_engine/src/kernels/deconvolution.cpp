@@ -226,8 +226,9 @@ void sumColumns(const float* columns, int inputHeight, int inputWidth, const Dec
         if (row < 0 || row >= output.height) continue;
         for (int x = 0; x < inputWidth; ++x) {
           const int column = firstColumn + x * params.stride_w;
-          if (column >= 0 && column < output.width)
+          if (column >= 0 && column < output.width) {
             plane[row * output.width + column] += columns[x];
+          }
         }
       }
     }

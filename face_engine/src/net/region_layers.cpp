@@ -99,10 +99,12 @@ void collectProposals(const NetLayer& layer, ProposalTable& table) {
     for (int cell = 0; cell < cells && table.count < ProposalTable::kCapacity; ++cell) {
       if (!(foreground[cell] >= kMinScore)) continue;
       const auto delta = [&](int i) { return layer.input(kDeltas).plane(4 * k + i)[cell]; };
-      const Span x = decodeSpan(anchor.x + params.featureStride * (cell % scores.width()),
-                                anchor.width, delta(0), delta(2), image.width());
-      const Span y = decodeSpan(anchor.y + params.featureStride * (cell / scores.width()),
-                                anchor.height, delta(1), delta(3), image.height());
+      const int column = cell % scores.width();
+      const int row = cell / scores.width();
+      const Span x = decodeSpan(anchor.x + params.featureStride * column, anchor.width, delta(0),
+                                delta(2), image.width());
+      const Span y = decodeSpan(anchor.y + params.featureStride * row, anchor.height, delta(1),
+                                delta(3), image.height());
       table.rows[table.count++] = {1, foreground[cell], {x.first, y.first, x.last, y.last}};
     }
   }

@@ -76,8 +76,9 @@ cv::Rect2d toFrameEdges(const SearchRegionScaler& scaler, const cv::Rect2d& box)
 
 bool refineTarget(const tcv::FourccBuffer& frame, cv::Rect2d& rect, bool allowFallback) {
   SearchRegionScaler scaler(SearchRegionScaler::kColour);
-  if (!tcv::inSize(rect, frame.size()) || !setRegionAround(scaler, frame.size(), rect))
+  if (!tcv::inSize(rect, frame.size()) || !setRegionAround(scaler, frame.size(), rect)) {
     return false;
+  }
   cv::Mat patch;
   scaler.samplePatch(frame, patch);
 

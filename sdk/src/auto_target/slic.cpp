@@ -84,7 +84,7 @@ void Slic::getEdge(cv::Mat& edges) const {
 void Slic::getSeeds(const cv::Mat& edges, int step) {
   TCV_ASSERT(!sL.empty());
   seeds.clear();
-  seeds.reserve(sL.total() / square(step) + 1);
+  seeds.reserve(sL.total() / std::max(square(step), 1) + 1);
   const int offset = std::max(step / 2, 1);
   for (int y = offset; y < sL.rows + offset - 2; y += step) {
     for (int x = offset; x < sL.cols + offset - 2; x += step) {

@@ -46,8 +46,9 @@ Verdict weighCandidates(const SearchCandidate& near, const SearchCandidate& wide
   const Evidence forWide{wide.contrast * wide.coverage, wide.meanInside};
   verdict.confident = forNear.isCertain() || forWide.isCertain();
   const bool widePreferred = prefersWide(forNear, forWide);
-  if ((widePreferred ? forWide : forNear).isAcceptable())
+  if ((widePreferred ? forWide : forNear).isAcceptable()) {
     return choose(widePreferred ? wide : near);
+  }
 
   const Evidence best{std::max(forNear.strength, forWide.strength),
                       std::max(forNear.mean, forWide.mean)};

@@ -64,8 +64,9 @@ void rowToFeatures(float* out, int planeSize, const uint8_t* pixels, const float
     } else {
       cv::v_load_deinterleave(pixels + 3 * x, bytes[0], bytes[1], bytes[2]);
     }
-    for (int c = 0; c < kChannels; ++c)
+    for (int c = 0; c < kChannels; ++c) {
       storeFeatures(out + c * planeSize + x, bytes[c], window + x);
+    }
   }
   for (; x < width; ++x) {
     for (int c = 0; c < kChannels; ++c) {

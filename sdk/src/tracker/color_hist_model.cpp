@@ -82,8 +82,9 @@ ColorHist im2hist(const cv::Mat& imBGR, const cv::Mat& mask) {
 
   const double total = std::max(1, std::accumulate(counts.begin(), counts.end(), 0));
   ColorHist hist;
-  for (int bin = 0; bin < kColorHistBins; ++bin)
+  for (int bin = 0; bin < kColorHistBins; ++bin) {
     hist[bin] = static_cast<float>(counts[bin] / total);
+  }
   return hist;
 }
 

@@ -98,14 +98,16 @@ cv::Mat ScaleEstimator::get_scalecube(const tcv::FourccBuffer& image, const cv::
     const cv::Size2d size = rect.size() * scaleFactors_[i];
     const cv::Rect2d sample(rect.x + (rect.width - size.width) / 2,
                             rect.y + (rect.height - size.height) / 2, size.width, size.height);
-    if (!cropFromFrame(patch, image, sample, sampleSize_, params_.colour ? 0 : kCropGray))
+    if (!cropFromFrame(patch, image, sample, sampleSize_, params_.colour ? 0 : kCropGray)) {
       return {};
+    }
     TCV_ASSERT(patch.isContinuous());
     const uint8_t* bytes = patch.ptr();
     const float weight = window_.ptr<float>()[i] / 255;
     float* features = cube_.ptr<float>(i);
-    for (int j = 0; j < featureCount; ++j)
+    for (int j = 0; j < featureCount; ++j) {
       features[j] = static_cast<float>(bytes[j] - 128) * weight;
+    }
   }
   transformCube();
   return spectrum_;

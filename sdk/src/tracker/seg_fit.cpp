@@ -71,6 +71,7 @@ cv::Mat SegModel::densityMap(int w, int h) {
   uint32_t weights[std::size(boxes)];
   for (size_t k = 0; k < std::size(boxes); ++k) {
     const int area = boxes[k].area();
+    TCV_ASSERT(area > 0);
     weights[k] = (1 << kDensityWeightBits) / (area + 2 * std::max(area, middle.area()));
   }
 

@@ -46,8 +46,9 @@ bool TrackEngine5::flowAgreesWith(double scale) const {
 }
 
 bool TrackEngine5::resizeByFlow(HeldStep& step, const ModelScores& current) {
-  if (!(framesTracked > 10 && scaleCorrCount_ >= 1 && std::abs(accScale_ - 1) > 0.025))
+  if (!(framesTracked > 10 && scaleCorrCount_ >= 1 && std::abs(accScale_ - 1) > 0.025)) {
     return false;
+  }
 
   const cv::Rect2d resized = tcv::scaleAboutCentre(step.out, accScale_);
   const ModelScores scores = modelScoresAt(step, resized);

@@ -43,7 +43,7 @@ struct Allocator {
 
   Allocator() = default;
   template <typename U>
-  Allocator(const Allocator<U>& /*other*/) {}  // NOLINT(google-explicit-constructor)
+  Allocator(const Allocator<U>& /*other*/) {}
 
   T* allocate(size_t count) { return static_cast<T*>(fastMalloc(count * sizeof(T))); }
   void deallocate(T* block, size_t /*count*/) { tcv::fastFree(block); }

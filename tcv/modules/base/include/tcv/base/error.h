@@ -56,8 +56,8 @@ constexpr int STR_BUFSZ = 1024;
 class String {
  public:
   String() = default;
-  String(std::string_view text);  // NOLINT(google-explicit-constructor): a text is a String
-  String(const char* text) : String(std::string_view(text)) {}  // NOLINT(google-explicit-*)
+  String(std::string_view text);
+  String(const char* text) : String(std::string_view(text)) {}
   String(String&& other) noexcept;
   String& operator=(String&&) = delete;
   ~String() { std::free(data_); }
