@@ -27,8 +27,9 @@ constexpr FaceEngineResult requireAllocated(const void* block) {
 // `count` uninitialised records, or null.
 template <typename T>
 T* allocArray(void* memoryHandle, size_t count) {
-  if (count > INT32_MAX / sizeof(T)) return nullptr;
-  return static_cast<T*>(KorMemAlloc(memoryHandle, count * sizeof(T)));
+  constexpr size_t kSize = sizeof(T);  // NOLINT(bugprone-sizeof-expression): T may be a pointer
+  if (count > INT32_MAX / kSize) return nullptr;
+  return static_cast<T*>(KorMemAlloc(memoryHandle, count * kSize));
 }
 
 template <typename T>
