@@ -1,5 +1,8 @@
 #include "LocalWeightedHistogram.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "tcv/base/error.h"
 #include "tcv/core/geometry.h"
 #include "tcv/utils/gaussian.h"

@@ -189,9 +189,7 @@ bool BaseEngine::limitTargetSize(cv::Rect2d& rect) const {
 
   if (const double growth = minSize / shorter; growth > 1) size *= growth;
   if (const double shrinkage = maxSize / longer; shrinkage < 1) size *= shrinkage;
-  const double width = size.width * thumb_.scaleX;
-  const double height = size.height * thumb_.scaleY;
-  rect = {rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height};
+  rect = tcv::centredIn(rect, {size.width * thumb_.scaleX, size.height * thumb_.scaleY});
   return false;
 }
 

@@ -1,4 +1,5 @@
 // BaseEngine: the step of one frame, and re-teaching.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>

@@ -17,9 +17,7 @@ constexpr int kCounterPeriod = 100;
 
 // How near the face's centre is to the target's, whatever their sizes: 1 when they coincide.
 double centreScore(const cv::Rect2d& face, const cv::Rect2d& target) {
-  const cv::Rect2d centred(target.x + 0.5 * (target.width - face.width),
-                           target.y + 0.5 * (target.height - face.height), face.width, face.height);
-  return tcv::intersectionOverUnion(face, centred);
+  return tcv::intersectionOverUnion(face, tcv::centredIn(target, face.size()));
 }
 
 cv::Rect2d searchRegion(const cv::Rect2d& target, cv::Size frameSize) {

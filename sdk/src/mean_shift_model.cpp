@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "otutils.h"
 #include "tcv/core/geometry.h"
 #include "tcv/utils/gaussian.h"
 
@@ -32,19 +33,14 @@ bool MeanShiftModel::buildModel(const tcv::FourccBuffer& frame, const cv::Rect2d
                                 double relativeSize) {
   if (!HistogramModel::buildModel(frame, rect)) return false;
 
-  const double smallness = std::max(0.0, 1 / tcv::atLeastEpsilon(relativeSize) - 4);
-  scaleMargin = 1 + 0.5 * (1 - std::exp(-0.25 * smallness * smallness));
+  scaleMargin = 1 + smallTargetPadding(relativeSize);
   minWidth = std::max(minWidthFactor * rect.width, 32.0);
   return true;
 }
 
 bool MeanShiftModel::prepareRegion(const tcv::FourccBuffer& frame, const cv::Rect2d& rect,
                                    bool enlarge) {
-  if (!enlarge) return prepare(frame, rect, rect.size());
-  const cv::Rect2d region(rect.x - rect.width * scaleMargin / 2,
-                          rect.y - rect.height * scaleMargin / 2, rect.width * (1 + scaleMargin),
-                          rect.height * (1 + scaleMargin));
-  return prepare(frame, region, rect.size());
+  return prepare(frame, enlarge ? tcv::padRect(rect, scaleMargin) : rect, rect.size());
 }
 
 bool MeanShiftModel::meanShiftTrack(const tcv::FourccBuffer& frame, ScoredRect& rect,

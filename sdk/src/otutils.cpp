@@ -93,6 +93,17 @@ int learningRateToShift(double rate) {
   return std::min(tcv::roundToInt(std::log(1 / rate) * M_LOG2E), kMaxShift);
 }
 
+double smallTargetPadding(double relativeSize) {
+  const double smallness = std::max(0.0, 1 / tcv::atLeastEpsilon(relativeSize) - 4);
+  return (1 - std::exp(-smallness * smallness / 4)) / 2;
+}
+
+std::optional<cv::Rect> boxInImage(const cv::Rect2d& rect, cv::Size imageSize) {
+  const cv::Rect box = tcv::roundEdges(rect);
+  if (!tcv::hasArea(box) || !tcv::inSize(box, imageSize)) return std::nullopt;
+  return box;
+}
+
 bool cropFromFrame(cv::Mat& dst, const tcv::FourccBuffer& frame, const cv::Rect2d& rect,
                    cv::Size size, int flags, cv::RNG* rng) {
   const cv::Rect2d visible = tcv::clipRect(rect, frame.size());

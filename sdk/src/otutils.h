@@ -3,7 +3,9 @@
 // integrals CV_32S, unless a comment says otherwise.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include <opencv2/core.hpp>
 
@@ -13,6 +15,13 @@ namespace tolvane {
 
 // The shift, 0 to 15, with which `blend` learns at about that rate.
 int learningRateToShift(double rate);
+
+// The padding that a target gets on top of the usual for its size relative to the image: from 0,
+// for a quarter of the image or more, to 0.5 for a tiny one.
+double smallTargetPadding(double relativeSize);
+
+// The rectangle with its edges rounded, if it then has an area and lies in an image of that size.
+std::optional<cv::Rect> boxInImage(const cv::Rect2d& rect, cv::Size imageSize);
 
 enum CropFlag : int {
   kCropGray = 1,        // instead of BGR
@@ -34,12 +43,12 @@ void addWeighted_16u(cv::Mat& dst, const cv::Mat& src, double alpha);
 void addWeighted_32f(cv::Mat& dst, const cv::Mat& src, double alpha);
 void addWeighted_64f(cv::Mat& dst, const cv::Mat& src, double alpha);
 
-// The sum over a rectangle that lies in the image.
-template <typename T = int>
-T integralSum(const cv::Mat& integral, const cv::Rect& roi) {
+// The sum over a rectangle that lies in the image, for an integral with elements of type T.
+template <typename T = int, typename Sum = T>
+Sum integralSum(const cv::Mat& integral, const cv::Rect& roi) {
   const T* top = integral.ptr<T>(roi.y) + roi.x;
   const T* bottom = integral.ptr<T>(roi.y + roi.height) + roi.x;
-  return (bottom[roi.width] - bottom[0]) - (top[roi.width] - top[0]);
+  return static_cast<Sum>(bottom[roi.width]) - bottom[0] - top[roi.width] + top[0];
 }
 
 // The size of the image that an integral was made of.

@@ -16,14 +16,20 @@ struct RegionMapping {
     *this = {outerRegion, innerPerOuterX, innerPerOuterY, 1 / innerPerOuterX, 1 / innerPerOuterY};
   }
 
+  cv::Point2d toInner(cv::Point2d outer) const {
+    return {(outer.x - region.x) * scaleX, (outer.y - region.y) * scaleY};
+  }
+
+  cv::Point2d toOuter(cv::Point2d inner) const {
+    return {region.x + inner.x * invScaleX, region.y + inner.y * invScaleY};
+  }
+
   cv::Rect2d toInner(const cv::Rect2d& outer) const {
-    return {(outer.x - region.x) * scaleX, (outer.y - region.y) * scaleY, outer.width * scaleX,
-            outer.height * scaleY};
+    return {toInner(outer.tl()), cv::Size2d(outer.width * scaleX, outer.height * scaleY)};
   }
 
   cv::Rect2d toOuter(const cv::Rect2d& inner) const {
-    return {region.x + inner.x * invScaleX, region.y + inner.y * invScaleY, inner.width * invScaleX,
-            inner.height * invScaleY};
+    return {toOuter(inner.tl()), cv::Size2d(inner.width * invScaleX, inner.height * invScaleY)};
   }
 };
 

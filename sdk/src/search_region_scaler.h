@@ -53,12 +53,8 @@ struct SearchRegionScaler {
   }
   cv::Rect2d toSample(const cv::Rect2d& rect) const { return mapping().toInner(rect); }
   cv::Rect2d toFrame(const cv::Rect2d& rect) const { return mapping().toOuter(rect); }
-  cv::Point2d toSample(cv::Point2d point) const {
-    return toSample(cv::Rect2d(point, cv::Size2d())).tl();
-  }
-  cv::Point2d toFrame(cv::Point2d point) const {
-    return toFrame(cv::Rect2d(point, cv::Size2d())).tl();
-  }
+  cv::Point2d toSample(cv::Point2d point) const { return mapping().toInner(point); }
+  cv::Point2d toFrame(cv::Point2d point) const { return mapping().toOuter(point); }
 
   cv::Rect2d region;  // frame pixels
   cv::Size samplingSize;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -152,9 +153,7 @@ bool PointSearch::searchWide() {
 // `margin` is the share of the candidate's size that the patch adds on every side.
 bool PointSearch::score(SearchCandidate& candidate, double margin) {
   const cv::Rect2d& rect = candidate.rect;
-  const cv::Rect2d region(rect.tl() - cv::Point2d(rect.size() * margin),
-                          rect.size() * (1 + 2 * margin));
-  if (!cutPatch(region, kScoringPatchSide)) return false;
+  if (!cutPatch(tcv::padRect(rect, 2 * margin), kScoringPatchSide)) return false;
   const cv::Rect box = toPatchEdges(scaler_, rect);
   model_.computeColorMask(box);
   model_.sizeSearch(candidate, box);

@@ -7,10 +7,13 @@
 #include <opencv2/core.hpp>
 
 #include "tcv/base/error.h"
-#include "tcv/core/geometry.h"
+#include "tcv/base/utility.h"
+#include "tcv/core/rounding.h"
 
 namespace tolvane {
 namespace {
+
+using tcv::square;
 
 constexpr int kNoLabel = -1;
 
@@ -26,11 +29,6 @@ void forNeighbours(const cv::Point (&offsets)[kCount], cv::Point pixel, cv::Size
   for (const cv::Point& offset : offsets) {
     if (image.contains(pixel + offset)) visit(pixel + offset);
   }
-}
-
-template <typename T>
-T square(T value) {
-  return value * value;
 }
 
 cv::Point flattestNeighbour(const cv::Mat& edges, cv::Point centre) {

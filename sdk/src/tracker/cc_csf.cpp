@@ -1,6 +1,7 @@
 #include "tracker/cc_csf.h"
 
 #include "otutils.h"
+#include "region_mapping.h"
 #include "tcv/core/geometry.h"
 #include "tcv/imgproc/resize.h"
 
@@ -47,8 +48,10 @@ bool CsfTracker::merge(const cv::Mat& segResponse, cv::Point2d origin, cv::Point
   TCV_ASSERT(segResponse.type() == CV_8U);
   response_.copyTo(merged_);
 
+  RegionMapping mapping;
+  mapping.setMapping({origin, cv::Size2d()}, scale.x, scale.y);
   const auto toMap = [&](cv::Point2d p) {
-    return cv::Point2d(tcv::roundPoint({(p.x - origin.x) * scale.x, (p.y - origin.y) * scale.y}));
+    return cv::Point2d(tcv::roundPoint(mapping.toInner(p)));
   };
   const cv::Point2d first = toMap(patch_.padded.tl());
   const cv::Rect2d region(first, cv::Size2d(toMap(patch_.padded.br()) - first));

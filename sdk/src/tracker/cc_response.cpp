@@ -1,9 +1,9 @@
 #include "tracker/cc_response.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
+#include "otutils.h"
 #include "tcv/core/geometry.h"
 
 namespace tolvane {
@@ -30,12 +30,6 @@ cv::Rect peakWindow(cv::Point p, cv::Size map, double divisor) {
 
 float highestIn(const cv::Mat& response, const cv::Rect& window) {
   return windowMax(response, window.x, window.y, window.width, window.height);
-}
-
-double boxSum(const cv::Mat& integral, const cv::Rect& box) {
-  const float* top = integral.ptr<float>(box.y) + box.x;
-  const float* bottom = integral.ptr<float>(box.y + box.height) + box.x;
-  return static_cast<double>(bottom[box.width]) - bottom[0] - top[box.width] + top[0];
 }
 
 double sumOfSquares(const float* first, const float* last, float mean) {
@@ -105,8 +99,9 @@ double computePSR(const cv::Mat& response, const cv::Mat& integral, int px, int 
 
   const cv::Rect region = clippedWindow(p, {map.width / 2, map.height / 2}, map, map);
   const int count = std::max(region.area() - window.area(), 1);
-  const auto mean =
-      static_cast<float>((boxSum(integral, region) - boxSum(integral, window)) / count);
+  const double sidelobeSum =
+      integralSum<float, double>(integral, region) - integralSum<float, double>(integral, window);
+  const auto mean = static_cast<float>(sidelobeSum / count);
   const double deviation = std::sqrt(sidelobeSumOfSquares(response, region, window, mean) / count);
   if (!(*peak > 0)) *peak = highestIn(response, window);
 

@@ -60,12 +60,6 @@ void blend(ColorHist& model, const ColorHist& sample, double rate) {
   addWeighted_32f(blended, cv::Mat(sample, false), rate);
 }
 
-std::optional<cv::Rect> boxInImage(const cv::Rect2d& rect, const cv::Mat& image) {
-  const cv::Rect box = tcv::roundEdges(rect);
-  if (!tcv::hasArea(box) || !tcv::inSize(box, image.size())) return std::nullopt;
-  return box;
-}
-
 }  // namespace
 
 ColorHist im2hist(const cv::Mat& imBGR, const cv::Mat& mask) {
@@ -116,7 +110,7 @@ void smoothHistByCN(ColorHist& hist) {
 }
 
 bool ColorHistModel::train(const cv::Mat& imBGR, const cv::Rect2d& rect, const cv::Mat& mask) {
-  const auto box = boxInImage(rect, imBGR);
+  const auto box = boxInImage(rect, imBGR.size());
   if (!box) return false;
   targetHist_ = im2hist(imBGR(*box));
   contextHist_ = im2hist(imBGR, mask);
@@ -127,7 +121,7 @@ bool ColorHistModel::train(const cv::Mat& imBGR, const cv::Rect2d& rect, const c
 }
 
 bool ColorHistModel::update(const cv::Mat& imBGR, const cv::Rect2d& rect, const cv::Mat& mask) {
-  const auto box = boxInImage(rect, imBGR);
+  const auto box = boxInImage(rect, imBGR.size());
   if (!box || !trained_) return false;
   blend(targetHist_, im2hist(imBGR(*box)), kTargetRate);
   blend(contextHist_, im2hist(imBGR, mask), kContextRate);
@@ -143,7 +137,7 @@ bool ColorHistModel::update(const cv::Mat& imBGR, const cv::Rect2d& rect, const 
 }
 
 double ColorHistModel::score(const cv::Mat& imBGR, const cv::Rect2d& rect) const {
-  const auto box = boxInImage(rect, imBGR);
+  const auto box = boxInImage(rect, imBGR.size());
   if (!box) return 0;
   if (!surroundHist_) return 1;
   const auto surround = surroundHist(imBGR, *box);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 
 #include "tcv/base/error.h"
 #include "tcv/core/geometry.h"

@@ -1,7 +1,5 @@
 #include "tracker/corr_engine_base.h"
 
-#include <algorithm>
-
 #include "otutils.h"
 #include "tcv/base/error.h"
 #include "tracker/step_geometry.h"

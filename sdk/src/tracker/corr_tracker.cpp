@@ -1,8 +1,6 @@
 #include "tracker/corr_tracker.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "otutils.h"
 #include "tcv/core/geometry.h"
 
 namespace tolvane {
@@ -32,9 +30,7 @@ double CorrTracker::psrOfRect(const cv::Rect2d& rect, double* peak) const {
 }
 
 void CorrTracker::setUpTemplate(double a) {
-  // From 0, for a target of a quarter of the image or more, to 0.5 for a tiny one.
-  const double smallness = std::max(0.0, 1 / tcv::atLeastEpsilon(a) - 4);
-  const double extraPadding = (1 - std::exp(-smallness * smallness / 4)) / 2;
+  const double extraPadding = smallTargetPadding(a);
   padding_ = 0.925 + extraPadding;
   params_.templW = templateSize_.width;
   params_.templH = templateSize_.height;

@@ -7,7 +7,7 @@
 
 #include "otutils.h"
 #include "tcv/base/error.h"
-#include "tcv/core/rounding.h"
+#include "tcv/core/geometry.h"
 #include "tcv/utils/gaussian.h"
 #include "tcv/utils/hanning.h"
 #include "tracker/complex_lanes.h"
@@ -95,9 +95,7 @@ cv::Mat ScaleEstimator::get_scalecube(const tcv::FourccBuffer& image, const cv::
   std::fill_n(cube_.ptr<float>(n - 1), featureCount, 0.f);
 
   for (int i = 1; i < n - 1; ++i) {
-    const cv::Size2d size = rect.size() * scaleFactors_[i];
-    const cv::Rect2d sample(rect.x + (rect.width - size.width) / 2,
-                            rect.y + (rect.height - size.height) / 2, size.width, size.height);
+    const cv::Rect2d sample = tcv::centredIn(rect, rect.size() * scaleFactors_[i]);
     if (!cropFromFrame(patch, image, sample, sampleSize_, params_.colour ? 0 : kCropGray)) {
       return {};
     }

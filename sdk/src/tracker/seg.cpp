@@ -15,14 +15,6 @@ constexpr size_t kMinSamplePixels = 50;
 constexpr int kForegroundBlendShift = 5;
 constexpr int kBackgroundBlendShift = 3;
 
-bool isLearnable(const cv::Rect& box, cv::Size sampleSize) {
-  return tcv::hasArea(box) && tcv::inSize(box, sampleSize);
-}
-
-cv::Rect2d withMargin(const cv::Rect2d& rect) {
-  return {rect.x - rect.width / 8, rect.y - rect.height / 8, 1.25 * rect.width, 1.25 * rect.height};
-}
-
 int sumOver(const cv::Mat& map, const cv::Rect& box) {
   int sum = 0;
   for (int y = box.y; y < box.br().y; ++y) {
@@ -45,7 +37,7 @@ SplitMeans splitMeans(int boxSum, int boxArea, int mapSum, int mapArea) {
 // From 0 to 1: how much brighter the map is in and just around the rectangle than elsewhere.
 double probContrast(const cv::Mat& map, const cv::Rect2d& rect) {
   const cv::Rect whole({}, map.size());
-  const cv::Rect box = tcv::roundEdges(tcv::clipRect(withMargin(rect), map.size()));
+  const cv::Rect box = tcv::roundEdges(tcv::clipRect(tcv::padRect(rect, 0.25), map.size()));
   const SplitMeans mean =
       splitMeans(sumOver(map, box), box.area(), sumOver(map, whole), whole.area());
   return std::max(mean.inside - mean.outside - 25, 0.0) / 255;
@@ -69,10 +61,10 @@ void SegModel::shareHistograms(const CompactHistogram& foreground,
 }
 
 bool SegModel::train(const cv::Mat& imBGR, const cv::Mat& binIdx, const cv::Rect2d& rect) {
-  const cv::Rect box = tcv::roundEdges(rect);
-  if (!isLearnable(box, binIdx.size())) return false;
+  const auto box = boxInImage(rect, binIdx.size());
+  if (!box) return false;
 
-  maskOutside(box, binIdx.size());
+  maskOutside(*box, binIdx.size());
   measureHistograms(binIdx, rect, fgHist_, bgHist_);
   colorModel_.train(imBGR, rect, backgroundMask_);
   coverage_ = meanProb_ = 0;
@@ -83,11 +75,11 @@ bool SegModel::train(const cv::Mat& imBGR, const cv::Mat& binIdx, const cv::Rect
 
 bool SegModel::update(const cv::Mat& imBGR, const cv::Mat& binIdx, const cv::Rect2d& rect,
                       bool fullBackground) {
-  const cv::Rect box = tcv::roundEdges(rect);
-  if (!isTrained() || !isLearnable(box, binIdx.size())) return false;
+  const auto box = boxInImage(rect, binIdx.size());
+  if (!isTrained() || !box) return false;
 
   if (fullBackground) {
-    maskOutside(box, binIdx.size());
+    maskOutside(*box, binIdx.size());
   } else {
     if (mask_.size() != binIdx.size()) return false;
     cv::bitwise_not(mask_, backgroundMask_);
@@ -154,7 +146,7 @@ void SegModel::segmentRect(const cv::Rect2d& rect) {
 
   mask_.create(prop_.size(), CV_8U);
   std::fill_n(mask_.data, whole.area(), 0);
-  const cv::Rect zone = tcv::clipRect(tcv::roundEdges(withMargin(rect)), prop_.size());
+  const cv::Rect zone = tcv::clipRect(tcv::roundEdges(tcv::padRect(rect, 0.25)), prop_.size());
   for (int y = zone.y; y < zone.br().y; ++y) {
     const uint8_t* probability = prop_.ptr(y) + zone.x;
     uint8_t* mask = mask_.ptr(y) + zone.x;

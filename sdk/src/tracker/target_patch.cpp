@@ -1,6 +1,7 @@
 #include "tracker/target_patch.h"
 
 #include "otutils.h"
+#include "region_mapping.h"
 #include "tcv/core/geometry.h"
 #include "tcv/imgproc/color.h"
 #include "tracker/cc_response.h"
@@ -8,16 +9,17 @@
 namespace tolvane {
 namespace {
 
-cv::Point2d toTemplate(const TargetPatch& p, cv::Point2d point) {
-  return {p.scaleX * (point.x - p.padded.x), p.scaleY * (point.y - p.padded.y)};
+RegionMapping templateMapping(const TargetPatch& p) {
+  RegionMapping mapping;
+  mapping.setMapping(p.padded, p.scaleX, p.scaleY);
+  return mapping;
 }
 
 }  // namespace
 
 bool extractPatch(TargetPatch& p, const tcv::FourccBuffer& frame, const cv::Rect2d& r,
                   double padding, int W, int H, bool keepColour, bool randomFill) {
-  const cv::Rect2d padded(r.x - padding / 2 * r.width, r.y - padding / 2 * r.height,
-                          r.width * (1 + padding), r.height * (1 + padding));
+  const cv::Rect2d padded = tcv::padRect(r, padding);
   const int flags = kCropBilinear | (randomFill ? kCropRandomFill : 0);
   if (!cropFromFrame(p.colourPatch, frame, padded, {W, H}, flags, &p.rng)) return false;
 
@@ -39,12 +41,11 @@ cv::Rect2d locatePeak(const TargetPatch& p, cv::Point2d offset) {
 
 double psrOfRect(const TargetPatch& p, const cv::Mat& resp, const cv::Mat& integral,
                  const cv::Rect2d& r, double* peak) {
-  const cv::Size2d size(p.scaleX * r.width, p.scaleY * r.height);
-  return psrAtRect(resp, integral, {toTemplate(p, r.tl()), size}, peak);
+  return psrAtRect(resp, integral, templateMapping(p).toInner(r), peak);
 }
 
 double windowMaxAtRect(const TargetPatch& p, const cv::Mat& resp, const cv::Rect2d& r) {
-  return windowMaxAround(resp, tcv::roundPoint(toTemplate(p, tcv::centreOf(r))));
+  return windowMaxAround(resp, tcv::roundPoint(templateMapping(p).toInner(tcv::centreOf(r))));
 }
 
 }  // namespace tolvane

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tcv/base/utility.h"
+
 namespace tolvane {
 namespace {
+
+using tcv::square;
 
 // For so many held steps after an event or a view change the picture is not to be trusted.
 constexpr int kEventSteps = 29;
@@ -20,8 +24,6 @@ bool stepThroughWindow(int& count, int length) {
   if (active) ++count;
   return active;
 }
-
-double square(double value) { return value * value; }
 
 // When the flow has failed, the filter must be clear or its colours about as good as the flow's.
 bool isResponsePlausible(const HeldStep& s) {

@@ -1,6 +1,7 @@
-// A stopwatch, the process-wide random generator and the integer square root.
+// A stopwatch, the process-wide random generator, the square and the integer square root.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include <opencv2/core.hpp>
@@ -15,6 +16,11 @@ constexpr uint64_t kInitialRngState = 0xFFFFFFFF;
 int64_t tictoc(bool start);
 
 cv::RNG& theRNG();
+
+template <typename T>
+constexpr T square(T value) {
+  return value * value;
+}
 
 // The square root, rounded down. (A double holds that of any 32-bit value closely enough.)
 inline uint32_t isqrt(uint32_t value) {

@@ -25,6 +25,20 @@ inline cv::Rect2d scaleAboutCentre(const cv::Rect2d& rect, double factor) {
   return rectAround(centreOf(rect), rect.size() * factor);
 }
 
+// A rectangle of that size in the middle of `rect`. Unlike rectAround(centreOf(rect), size), it
+// gives back exactly `rect` for the size that `rect` has.
+inline cv::Rect2d centredIn(const cv::Rect2d& rect, cv::Size2d size) {
+  return {rect.x + (rect.width - size.width) / 2, rect.y + (rect.height - size.height) / 2,
+          size.width, size.height};
+}
+
+// Adds `padding` times the size, half on either side. The last bit may differ from that of
+// scaleAboutCentre(rect, 1 + padding).
+inline cv::Rect2d padRect(const cv::Rect2d& rect, double padding) {
+  return {rect.x - padding / 2 * rect.width, rect.y - padding / 2 * rect.height,
+          rect.width * (1 + padding), rect.height * (1 + padding)};
+}
+
 // The weighted sum of x, y, width and height, each by itself.
 inline cv::Rect2d mixRects(const cv::Rect2d& a, double weightA, const cv::Rect2d& b,
                            double weightB) {
