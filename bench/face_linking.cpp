@@ -1,6 +1,7 @@
 // Prints, for each annotated clip, whether the default engine takes its target for a face. The C
 // interface does not tell, so this program drives the tracker behind it.
 #include <cstdio>
+#include <cstdlib>
 
 #include "apiutils.h"
 #include "clips.h"
@@ -45,12 +46,15 @@ int main(int argc, char** argv) {
   const std::vector<Clip> clips = argc == 2 ? findClips(argv[1]) : std::vector<Clip>();
   if (clips.empty()) {
     std::fputs("usage: face_linking CLIPS_FOLDER\n", stderr);
-    return 1;
+    return EXIT_FAILURE;
   }
   for (const Clip& clip : clips) {
     const int frame = firstLinkedFrame(clip);
-    std::printf(frame < 0 ? "%-12s not a face\n" : "%-12s a face from frame %d\n",
-                clip.name.c_str(), frame);
+    if (frame < 0) {
+      std::printf("%-12s not a face\n", clip.name.c_str());
+    } else {
+      std::printf("%-12s a face from frame %d\n", clip.name.c_str(), frame);
+    }
   }
-  return 0;
+  return EXIT_SUCCESS;
 }

@@ -179,8 +179,9 @@ TEST(Tracking, ARectangleAtTheBorderTrains) {
     for (const cv::Size size :
          {cv::Size(12, 12), cv::Size(96, 24), cv::Size(31, 123), cv::Size(141, 139)}) {
       for (const int x : {0, frame.width - size.width}) {
-        for (const int y : {0, frame.height - size.height})
+        for (const int y : {0, frame.height - size.height}) {
           boxes.emplace_back(cv::Point(x, y), size);
+        }
       }
     }
     const Scene scene(frame);

@@ -169,8 +169,9 @@ TEST(MedianFlow, IgnoresOutliersAndImplausibleScales) {
   for (const auto& [factor, count, expected] : cases) {
     const PointList before(square.begin(), square.begin() + static_cast<int>(count));
     PointList after;
-    for (const cv::Point2f point : before)
+    for (const cv::Point2f point : before) {
       after.push_back((point - cv::Point2f(10, 10)) * factor + cv::Point2f(13, 8));
+    }
     after[0] = {-90, -90};
     cv::Point2d shift;
     double scale = 0;

@@ -3,27 +3,16 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "support/matrices.h"
 #include "support/scene.h"
 #include "wild_rects.h"
 
 namespace tolvane {
 namespace {
 
-cv::Mat randomMatrix(cv::Size size, int type, double limit, int seed) {
-  cv::Mat matrix(size, type);
-  cv::RNG(seed).fill(matrix, cv::RNG::UNIFORM, 0, limit);
-  return matrix;
-}
-
-cv::Mat integralOf(const cv::Mat& image) {
-  cv::Mat sums;
-  cv::integral(image, sums, CV_32S);
-  return sums;
-}
-
-double largestDifference(const cv::Mat& a, const cv::Mat& b) {
-  return cv::norm(a, b, cv::NORM_INF);
-}
+using test::integralOf;
+using test::largestDifference;
+using test::randomMatrix;
 
 TEST(LearningRateToShift, TakesTheNearestPowerOfTwo) {
   const std::pair<double, int> cases[] = {{2, 0},    {1, 0},     {0.7, 1},     {0.1, 3},
@@ -80,8 +69,8 @@ TEST(AddWeighted, AgreesWithOpenCvInEveryDepth) {
                {addWeighted_64f, CV_64FC1, 1, 1e-15}};
   for (const auto& [mix, type, limit, tolerance] : cases) {
     for (const double alpha : {0.0, 0.125, 1.0}) {
-      const cv::Mat src = randomMatrix({19, 5}, type, limit, 1);
-      cv::Mat dst = randomMatrix({alpha == 0 ? 19 : 22, 5}, type, limit, 2).colRange(0, 19);
+      const cv::Mat src = randomMatrix({19, 5}, type, 1, 0, limit);
+      cv::Mat dst = randomMatrix({alpha == 0 ? 19 : 22, 5}, type, 2, 0, limit).colRange(0, 19);
       cv::Mat expected;
       cv::addWeighted(dst, 1 - alpha, src, alpha, 0, expected);
       mix(dst, src, alpha);
@@ -135,7 +124,7 @@ TEST(RefineBoxByEdges, MovesEachEdgeToWhereTheImageFallsOff) {
 }
 
 TEST(GrayStatistics, VariancesAgreeWithOpenCv) {
-  const cv::Mat image = randomMatrix({31, 17}, CV_8U, 256, 3);
+  const cv::Mat image = randomMatrix({31, 17}, CV_8U, 3, 0, 256);
   const cv::Rect roi(3, 2, 20, 11);
   cv::Mat sums;
   cv::Mat squares;

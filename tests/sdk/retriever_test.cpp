@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "candidate_sampling.h"
+#include "support/matrices.h"
 #include "support/scene.h"
 #include "tcv/core/geometry.h"
 #include "wild_rects.h"
@@ -141,18 +142,16 @@ TEST_F(RetrieverTest, RecoversFromWildGeometry) {
   EXPECT_TRUE(follow(rect));
 }
 
-cv::Mat integralOf(const std::vector<std::pair<cv::Rect, int>>& blobs) {
+cv::Mat integralOfBlobs(const std::vector<std::pair<cv::Rect, int>>& blobs) {
   cv::Mat image = cv::Mat::zeros(40, 60, CV_8U);
   for (const auto& [area, level] : blobs) image(area).setTo(level);
-  cv::Mat sums;
-  cv::integral(image, sums, CV_32S);
-  return sums;
+  return test::integralOf(image);
 }
 
 TEST(CandidateSampling, RanksSeparateWindowsByMeanOrByNearness) {
   const cv::Rect2d bright(40, 20, 12, 12);
   const cv::Rect2d dim(4, 8, 12, 12);
-  const cv::Mat sums = integralOf({{bright, 250}, {dim, 200}, {{20, 24, 12, 12}, 100}});
+  const cv::Mat sums = integralOfBlobs({{bright, 250}, {dim, 200}, {{20, 24, 12, 12}, 100}});
   const CandidateParams params{10, 3, 20, 32, 0.5};
   tcv::Vector<ScoredRect> found;
 
@@ -167,10 +166,10 @@ TEST(CandidateSampling, RanksSeparateWindowsByMeanOrByNearness) {
   EXPECT_EQ(found[0].score, 200);
 
   const cv::Rect2d offGrid(22, 10, 12, 12);
-  ASSERT_TRUE(sampleCandidates(found, integralOf({{offGrid, 255}}), offGrid, params));
+  ASSERT_TRUE(sampleCandidates(found, integralOfBlobs({{offGrid, 255}}), offGrid, params));
   EXPECT_EQ(found[0].rect(), offGrid);
 
-  EXPECT_FALSE(gridCandidates(found, integralOf({}), {12, 12}, params));
+  EXPECT_FALSE(gridCandidates(found, integralOfBlobs({}), {12, 12}, params));
   EXPECT_FALSE(gridCandidates(found, sums, {0.2, 12}, params));
   EXPECT_FALSE(sampleCandidates(found, sums, {55, 0, 12, 12}, params));
   EXPECT_EQ(found[0].rect(), offGrid);

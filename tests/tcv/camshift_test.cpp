@@ -1,8 +1,7 @@
 #include "tcv/video/camshift.h"
 
+#include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
-
-#include "test_images.h"
 
 namespace tolvane::test {
 namespace {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "support/matrices.h"
+
 namespace tolvane {
 namespace {
 
 cv::Mat noise(cv::Size size, int amplitude) {
-  cv::Mat image(size, CV_8UC3);
-  cv::RNG(7).fill(image, cv::RNG::UNIFORM, 0, amplitude);
-  return image;
+  return test::randomMatrix(size, CV_8UC3, 7, 0, amplitude);
 }
 
 // Every label from 0 to count - 1 names one 4-connected region, and there are no others.

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/matrices.h"
+
 namespace tolvane {
 namespace {
 
-cv::Mat randomMat(cv::Size size, int type, int seed, double low = -1, double high = 1) {
-  cv::Mat m(size, type);
-  cv::RNG(seed).fill(m, cv::RNG::UNIFORM, low, high);
-  return m;
-}
+using test::randomMatrix;
 
 cv::Mat spectrumOf(const cv::Mat& planes, int H) {
   cv::Mat spectrum;
@@ -25,9 +23,9 @@ double relativeError(const cv::Mat& actual, const cv::Mat& expected) {
 
 TEST(FeaturePlanes, StackTheChannelsInOrder) {
   const cv::Size size(19, 5);
-  const cv::Mat window = randomMat(size, CV_32F, 1, 0, 1);
+  const cv::Mat window = randomMatrix(size, CV_32F, 1, 0, 1);
   for (const int type : {CV_8UC1, CV_8UC3}) {
-    const cv::Mat patch = randomMat(size, type, 2, 0, 256);
+    const cv::Mat patch = randomMatrix(size, type, 2, 0, 256);
     cv::Mat features, planes;
     patchToFeatures(features, patch, window);
     patchToPlanes(planes, patch);
@@ -44,8 +42,8 @@ TEST(FeaturePlanes, StackTheChannelsInOrder) {
 }
 
 TEST(Spectra, ProductsAreSummedOverThePlanes) {
-  const cv::Mat a = randomMat({5, 9}, CV_32FC2, 1);
-  const cv::Mat b = randomMat({5, 9}, CV_32FC2, 2);
+  const cv::Mat a = randomMatrix({5, 9}, CV_32FC2, 1);
+  const cv::Mat b = randomMatrix({5, 9}, CV_32FC2, 2);
   for (const bool conjugate : {false, true}) {
     cv::Mat products, sum;
     cv::mulSpectrums(a, b, products, 0, conjugate);
@@ -57,8 +55,8 @@ TEST(Spectra, ProductsAreSummedOverThePlanes) {
 }
 
 TEST(Spectra, DivisionUndoesAProductAndSurvivesAZero) {
-  cv::Mat a = randomMat({5, 3}, CV_32FC2, 1);
-  cv::Mat b = randomMat({5, 3}, CV_32FC2, 2);
+  cv::Mat a = randomMatrix({5, 3}, CV_32FC2, 1);
+  cv::Mat b = randomMatrix({5, 3}, CV_32FC2, 2);
   b.at<cv::Vec2f>(0, 1) = b.at<cv::Vec2f>(2, 4) = {0, 0};
   cv::Mat quotient;
   mulDivSpectrums(quotient, a, b, b);
@@ -70,8 +68,8 @@ TEST(Spectra, DivisionUndoesAProductAndSurvivesAZero) {
 TEST(GaussianKernel, IsTheKernelOfEveryCyclicShift) {
   constexpr int kSide = 8;
   constexpr double kSigma = 0.7;
-  const cv::Mat x = randomMat({kSide, 2 * kSide}, CV_32F, 1);
-  const cv::Mat other = randomMat({kSide, 2 * kSide}, CV_32F, 2);
+  const cv::Mat x = randomMatrix({kSide, 2 * kSide}, CV_32F, 1);
+  const cv::Mat other = randomMatrix({kSide, 2 * kSide}, CV_32F, 2);
   for (const cv::Mat& given : {other, cv::Mat()}) {
     const cv::Mat& y = given.empty() ? x : given;
     cv::Mat_<float> expected(kSide, kSide);
@@ -95,7 +93,7 @@ TEST(GaussianKernel, IsTheKernelOfEveryCyclicShift) {
 }
 
 TEST(MaskedFilter, IsZeroOutsideItsSupport) {
-  const cv::Mat xf = spectrumOf(randomMat({8, 16}, CV_32F, 1), 8);
+  const cv::Mat xf = spectrumOf(randomMatrix({8, 16}, CV_32F, 1), 8);
   cv::Mat h, den, filter;
   computeFilterTerms(8, 8, h, den, spectrumOf(gaussianLabel(8, 8, 0.3, false), 8), xf);
   cv::Mat mask = cv::Mat::zeros(8, 8, CV_8U);
@@ -108,8 +106,8 @@ TEST(MaskedFilter, IsZeroOutsideItsSupport) {
 }
 
 TEST(NormalizedCorrelation, IsTheCosineAlsoOfViews) {
-  const cv::Mat a = randomMat({13, 7}, CV_32F, 1);
-  const cv::Mat b = randomMat({20, 7}, CV_32F, 2).colRange(3, 16);
+  const cv::Mat a = randomMatrix({13, 7}, CV_32F, 1);
+  const cv::Mat b = randomMatrix({20, 7}, CV_32F, 2).colRange(3, 16);
   const double expected = (a.dot(b) + 0.02) / (cv::norm(a) * cv::norm(b) + 0.02);
   EXPECT_NEAR(normalizedCorrelation(a, b, 0.02), expected, 1e-6);
   EXPECT_NEAR(normalizedCorrelation(a, b.clone(), 0.02), expected, 1e-6);

@@ -3,20 +3,18 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "support/scene.h"
 #include "tcv/core/geometry.h"
 
 namespace tolvane {
 namespace {
 
-const cv::Scalar kTarget(40, 40, 215);
-const cv::Scalar kGround(50, 190, 50);
-const cv::Scalar kOther(215, 90, 30);
 const cv::Size kSampleSize(60, 50);
 const cv::Rect kTrained(18, 13, 24, 24);
 
 struct Sample {
-  explicit Sample(std::initializer_list<cv::Rect> patches, const cv::Scalar& colour = kTarget)
-      : bgr(kSampleSize, CV_8UC3, kGround) {
+  explicit Sample(std::initializer_list<cv::Rect> patches, const cv::Scalar& colour = test::kRed)
+      : bgr(kSampleSize, CV_8UC3, test::kGreen) {
     for (const cv::Rect& patch : patches) cv::rectangle(bgr, patch, colour, cv::FILLED);
     CompactHistogramParams::computeBinIndex(bgr, bins);
   }
@@ -63,7 +61,7 @@ TEST_F(Segmentation, MeasuresHowMuchOfARectangleIsTarget) {
 }
 
 TEST_F(Segmentation, DegenerateRectanglesFailAndChangeNothing) {
-  const Sample sample({kTrained}, kOther);
+  const Sample sample({kTrained}, test::kBlue);
   const cv::Mat learnt = seg.fgHist().clone();
   for (const cv::Rect2d& rect :
        {cv::Rect2d(20, 20, 0.4, 10), cv::Rect2d(30, 30, -10, -10), cv::Rect2d(70, 10, 10, 10),
@@ -100,8 +98,8 @@ TEST_F(Segmentation, OnlyAFullBackgroundTakesInWhatWasMaskedAsTarget) {
 }
 
 TEST_F(Segmentation, ColourNamesFindATargetWhoseShadeHasChanged) {
-  const Sample shaded({kTrained},
-                      cv::Scalar(20, 20, 240));  // another fine bin, the same coarse one
+  // Another fine bin, the same coarse one.
+  const Sample shaded({kTrained}, cv::Scalar(20, 20, 240));
   show(shaded);
   EXPECT_EQ(seg.meanProbAt(kTrained), 0);
   ASSERT_TRUE(seg.calcProbability(shaded.bgr, shaded.bins, kTrained));
