@@ -24,7 +24,8 @@ def cover(rng, pixels, box, texture):
     u, v = [(across, 1 - inward), (across, 1 - inward), (across, inward * 0.8),
             (inward, across), (1 - inward, across)][rng.integers(5)]
     mask = np.zeros(pixels.shape[:2], np.uint8)
-    cv2.fillConvexPoly(mask, np.column_stack([left + u * width, top + v * height]).astype(np.int32), 1)
+    corners = np.column_stack([left + u * width, top + v * height])
+    cv2.fillConvexPoly(mask, corners.astype(np.int32), 1)
     side = int(log_uniform(rng, 2, min(texture.shape[:2])))
     y, x = (rng.integers(extent - side + 1) for extent in texture.shape[:2])
     cv2.copyTo(cv2.resize(texture[y:y + side, x:x + side], pixels.shape[1::-1]), mask, pixels)

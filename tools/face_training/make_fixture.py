@@ -21,8 +21,8 @@ def draw_face():
     picture = np.full((SIDE * zoom, SIDE * zoom, 3), (170, 150, 120), np.uint8)
 
     def ellipse(x, y, half_width, half_height, colour):
-        cv2.ellipse(picture, ((x * zoom, y * zoom), (2 * half_width * zoom, 2 * half_height * zoom), 0),
-                    colour, cv2.FILLED)
+        size = (2 * half_width * zoom, 2 * half_height * zoom)
+        cv2.ellipse(picture, ((x * zoom, y * zoom), size, 0), colour, cv2.FILLED)
 
     def soften(pixels):
         cv2.GaussianBlur(picture, (0, 0), pixels * zoom, picture)

@@ -25,9 +25,9 @@ class Recipe:
     false_alarm_rate: float  # on face-free pictures, at the engine's default threshold
 
 
-RECIPES = [Recipe(40000, 64, 22, 0.6, 0.0, 0.008),
-           Recipe(32000, 64, 11, 0.4, 0.2, 0.02),
-           Recipe(40000, 16, 11, 0.35, 0.65, 0.02)]
+RECIPES = [Recipe(28000, 64, 22, 0.6, 0.0, 0.008),
+           Recipe(21000, 64, 11, 0.4, 0.2, 0.02),
+           Recipe(27000, 16, 11, 0.35, 0.65, 0.02)]
 
 
 @dataclass
@@ -124,7 +124,8 @@ class Sampler:
             extent = sizes(window.box) * log_uniform(self.rng, 0.85, 1.18)
             centre = centres(window.box) + self.rng.uniform(-0.1, 0.1, 2) * extent
             whole = self.photos[window.photo].size
-            return Window(window.photo, around(np.clip(centre, 0, whole), np.clip(extent, 24, whole)))
+            box = around(np.clip(centre, 0, whole), np.clip(extent, 24, whole))
+            return Window(window.photo, box)
         return self.scene_window(size)
 
     def choose_face(self, shown_size):
@@ -170,7 +171,8 @@ class Sampler:
         size = upright(sizes(tile.place), tile.turns)
         pixels, boxes, inside = self.sample(photo, tile.window.box, size)
 
-        visible = areas(np.clip(boxes, np.tile(inside[:2], 2), np.tile(inside[2:], 2))) / areas(boxes)
+        clipped = np.clip(boxes, np.tile(inside[:2], 2), np.tile(inside[2:], 2))
+        visible = areas(clipped) / areas(boxes)
         usable = (visible > 0.6) & (sizes(boxes).max(1) >= self.recipe.smallest_face)
         usable[len(photo.faces):] = False
         # A few pixels blown up are a blob, and would teach that blobs are faces.
@@ -199,7 +201,7 @@ class Sampler:
         return (boxes + (left, top, left, top))[visible > 0.2], classes[visible > 0.2]
 
     def sample(self, photo, window, size):
-        """The window mirrored, tilted and resampled; its faces; and the part within the photograph."""
+        """The window mirrored, tilted and resampled; its boxes; the part that the photo covers."""
         rng = self.rng
         scale = size / sizes(window) * (rng.choice((-1, 1)), 1)
         tilt = np.radians(np.clip(rng.normal(0, rng.choice((0, 8, 20))), -38, 38))
@@ -214,7 +216,8 @@ class Sampler:
 
         boxes = np.concatenate([photo.faces, photo.ignored])
         # A head is nearer to an ellipse than to a rectangle, so tilting barely grows its box.
-        boxes = around(centres(boxes) @ linear.T + shift, np.sqrt(sizes(boxes) ** 2 @ linear.T ** 2))
+        boxes = around(centres(boxes) @ linear.T + shift,
+                       np.sqrt(sizes(boxes) ** 2 @ linear.T ** 2))
         inside = around(size / 2 + (photo.size / 2 - centres(window)) * scale,
                         photo.size * abs(scale))
         inside = np.concatenate([np.clip(inside[:2], 0, size - 2), np.clip(inside[2:], 2, size)])
