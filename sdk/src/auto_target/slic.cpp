@@ -123,8 +123,9 @@ void Slic::claimPixels(int label, int reach, int step, double compactness, cv::M
   const int top = std::max(tcv::truncToInt(seed.y - reach), 0);
   const int bottom = std::min(tcv::truncToInt(seed.y + reach), sL.rows);
   const double spatialWeight = square(compactness / step);
-  // Beyond this squared distance the spatial term grows faster, which keeps clusters compact.
-  const double extent = square(step) / 2.0 + seed.weight;
+  // Beyond this squared distance the spatial term grows faster, which keeps clusters compact. The
+  // half of the squared step is a whole number.
+  const double extent = square(step) / 2 + seed.weight;
 
   for (int y = top; y < bottom; ++y) {
     const uchar* l = sL.ptr(y);

@@ -52,6 +52,19 @@ TEST(Slic, SuperpixelsFollowAStrongEdge) {
   }
 }
 
+// A step of 7, so the spatial term's knee lies at 49 / 2 + 1 = 25 squared pixels from a fresh seed
+// (not 25.5). Between the seeds at x = 3 and x = 10 of row 3, pixel 6 is 14 (40 / 7)^2 = 457.1
+// nearer in space to the left seed and 454 nearer in colour to the right one, and goes left; with a
+// knee of 25.5 it would be only 452.7 nearer in space, and go right.
+TEST(Slic, SpatialKneeUsesTheWholeHalfOfTheSquaredStep) {
+  cv::Mat image(35, 35, CV_8UC3, cv::Scalar::all(0));
+  image.at<cv::Vec3b>(3, 3) = {21, 3, 2};
+  cv::Mat labels;
+  Slic(1, false).getSlic(labels, image, 49, 40);
+  EXPECT_EQ(labels.at<int>(3, 6), labels.at<int>(3, 3));
+  EXPECT_NE(labels.at<int>(3, 7), labels.at<int>(3, 3));
+}
+
 TEST(Slic, CompactnessOutOfRangeMeansForty) {
   const auto segment = [](double compactness) {
     cv::Mat labels;
