@@ -111,7 +111,7 @@ bool FlowTracker::stepPoints(cv::Rect2d& target, cv::Point2f hint, bool useSize)
     medianFlow(points, trackedPoints, shift, &scale);
     scale = std::clamp(scale, 0.875, 1.125);
     target += shift;
-    if (useSize && isScaleReliable()) target = tcv::scaleAboutCentre(target, scale);
+    if (useSize && isScaleReliable()) target = tcv::centredIn(target, target.size() * scale);
   }
   return tracked;
 }
