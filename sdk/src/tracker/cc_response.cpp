@@ -1,6 +1,7 @@
 #include "tracker/cc_response.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "otutils.h"
@@ -101,7 +102,8 @@ double computePSR(const cv::Mat& response, const cv::Mat& integral, int px, int 
   const int count = std::max(region.area() - window.area(), 1);
   const double sidelobeSum =
       integralSum<float, double>(integral, region) - integralSum<float, double>(integral, window);
-  const auto mean = static_cast<float>(sidelobeSum / count);
+  const auto mean =
+      static_cast<float>(std::clamp(sidelobeSum / count, -double{FLT_MAX}, double{FLT_MAX}));
   const double deviation = std::sqrt(sidelobeSumOfSquares(response, region, window, mean) / count);
   if (!(*peak > 0)) *peak = highestIn(response, window);
 
