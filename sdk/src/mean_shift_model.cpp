@@ -69,7 +69,8 @@ void MeanShiftModel::tryScale(const tcv::FourccBuffer& frame, const cv::Rect2d& 
   const double score = meanShiftIterate(point);
   if (score > rect.score) {
     const cv::Size2d blended = size * (1 - sizeBlend) + rect.size() * sizeBlend;
-    rect = ScoredRect(tcv::rectAround(tcv::centreOf(rect), blended), score);
+    const cv::Point2d grown(blended.width - rect.width, blended.height - rect.height);
+    rect = ScoredRect(cv::Rect2d(rect.tl() - grown / 2, blended), score);
   }
 }
 

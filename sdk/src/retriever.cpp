@@ -86,7 +86,7 @@ double Retriever::acceptanceThreshold(cv::Size frameSize, const cv::Rect2d& rect
   }
   if (count < 4) return kMaxThreshold;
   const double likeness = std::min(sum / count * 1.081081081081081, 1.0);
-  return std::max(kMaxThreshold * likeness * likeness, kMinThreshold);
+  return std::max(kMaxThreshold * (likeness * likeness), kMinThreshold);
 }
 
 bool Retriever::redetect(const tcv::FourccBuffer& frame, cv::Size frameSize, ScoredRect& rect,
