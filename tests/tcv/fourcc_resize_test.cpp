@@ -247,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, FrameResizers, testing::ValuesIn(kFormats),
 TEST(FrameResizersDeathTest, RefuseARectangleOutsideTheFrame) {
   const RandomFrame frame(kFormats[0], {8, 8}, 0);
   cv::Mat out;
-  EXPECT_DEATH(tcv::resizeToGray(frame.buffer, {0.5, 0, 8, 8}, out, {4, 4}, 1), "inSize");
+  EXPECT_DEATH(tcv::resizeToGray(frame.buffer, {0.5, 0, 8, 8}, out, {4, 4}, 1),
+               "resizeToGray\\(\\)[^\n]*\n.*inSize.*Values:.*rc: Rect");
+  EXPECT_DEATH(tcv::resizeToBGRNN(frame.buffer, {0, 0, 8, 8}, out, {0, 4}),
+               "resizeToBGRNN\\(\\)[^\n]*\n[^\n]*inSize[^\n]*\n$");
 }
 
 }  // namespace

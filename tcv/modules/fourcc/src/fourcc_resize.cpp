@@ -21,8 +21,19 @@ SampleAxis centredAxis(double origin, double extent, int count) {
   return {origin + (step * 0.5 - 0.5), step, count};
 }
 
-const FormatLayout& layoutToResize(FourccFormat format, const char* resizer) {
-  const FormatLayout* layout = findLayout(format);
+// Checks the arguments, then the format; a failure is reported as the resizer's own. Only the gray
+// resizers print the operands of the check.
+const FormatLayout& layoutToResize(const FourccBuffer& src, const cv::Rect2d& rc, cv::Size dsize,
+                                   const char* resizer, bool printOperands) {
+  if (!(inSize(rc, src.size()) && hasArea(rc) && !dsize.empty())) {
+    AssertionReport report("inSize(rc, src.size()) && hasArea(rc) && !dsize.empty()", resizer,
+                           __FILE__, __LINE__);
+    if (printOperands) {
+      report.addValue("rc", rc).addValue("src.size()", src.size()).addValue("dsize", dsize);
+    }
+    std::abort();
+  }
+  const FormatLayout* layout = findLayout(src.format);
   if (layout) return *layout;
   error(kUnmatchedFormats, resizer, __FILE__, __LINE__, "");
   std::abort();
@@ -31,9 +42,9 @@ const FormatLayout& layoutToResize(FourccFormat format, const char* resizer) {
 // What one call samples: the grid, and the frame's components as planes of pixels.
 class Source {
  public:
-  Source(const FourccBuffer& src, const cv::Rect2d& rc, cv::Size dsize, const char* resizer)
-      : layout(layoutToResize(src.format, resizer)), frame_(src) {
-    TCV_ASSERT_WITH(inSize(rc, src.size()) && hasArea(rc) && !dsize.empty(), rc, src.size(), dsize);
+  Source(const FourccBuffer& src, const cv::Rect2d& rc, cv::Size dsize, const char* resizer,
+         bool printOperands = false)
+      : layout(layoutToResize(src, rc, dsize, resizer, printOperands)), frame_(src) {
     grid = {centredAxis(rc.x, rc.width, dsize.width), centredAxis(rc.y, rc.height, dsize.height)};
   }
 
@@ -219,7 +230,7 @@ void resizeToPlainNN(const FourccBuffer& src, const cv::Rect2d& rc, cv::Mat& dst
 
 void resizeToGray(const FourccBuffer& src, const cv::Rect2d& rc, cv::Mat& dst, cv::Size dsize,
                   int linear) {
-  const Source source(src, rc, dsize, __func__);
+  const Source source(src, rc, dsize, __func__, true);
   dst.create(dsize, CV_8UC1);
   linear ? sampleGray<LinearSampler>(source, dst) : sampleGray<NearestSampler>(source, dst);
 }
