@@ -28,7 +28,7 @@ bool ScaleEngine::heldStep(ThumbBuffer& thumb, cv::Rect2d& rect) {
   ccTracker_.detect(thumb.image, located, lostFrames());
   rect = located.rect();
   if (scaleEstimator_.detect(thumb.image, rect)) {
-    rect = tcv::scaleAboutCentre(rect, scaleEstimator_.scale());
+    rect = tcv::centredIn(rect, rect.size() * scaleEstimator_.scale());
   }
 
   retriever_.learn(thumb.image, rect, kHistBlendShift);
