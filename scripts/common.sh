@@ -21,7 +21,7 @@ install_packages() {
 
 # All that the "release" preset needs.
 install_build_packages() {
-  install_packages g++ cmake ninja-build pkg-config \
+  install_packages g++ make cmake ninja-build pkg-config \
     libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev \
     libopencv-imgcodecs-dev libopencv-videoio-dev \
     libtbb-dev zlib1g-dev liblapack-dev libblas-dev libglx-dev \
