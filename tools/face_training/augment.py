@@ -31,6 +31,19 @@ def cover(rng, pixels, box, texture):
     cv2.copyTo(cv2.resize(texture[y:y + side, x:x + side], pixels.shape[1::-1]), mask, pixels)
 
 
+def implant(rng, pixels, texture):
+    """Puts a patterned thing of about a head's shape and size in the middle."""
+    size = np.array(pixels.shape[1::-1])
+    x, y = np.meshgrid(*(np.linspace(-1, 1, n, dtype=np.float32) for n in size))
+    x, y = (abs((v - rng.normal(0, 0.08)) / rng.uniform(0.4, 0.7)) for v in (x, y))
+    roundness = rng.choice((2, 2, 3, 6))
+    weight = np.clip((1 - x ** roundness - y ** roundness) * rng.uniform(3, 12), 0, 1)
+    thing = cv2.convertScaleAbs(cv2.resize(texture, pixels.shape[1::-1]),
+                                alpha=rng.uniform(0.5, 1.1), beta=rng.uniform(0, 80))
+    weight = weight.astype(np.float32)
+    pixels[:] = cv2.blendLinear(thing, pixels, weight, 1 - weight).reshape(pixels.shape)
+
+
 def soften(rng, pixels):
     choice = rng.random()
     if choice < 0.12:

@@ -22,12 +22,13 @@ class Recipe:
     smallest_face: int  # in input pixels; a little below what the pipeline accepts
     crop_share: float  # of the windows on a face, those that are cut as the tracker cuts them
     mosaic_share: float  # of the samples, those made of four windows
+    object_share: float  # of the windows on no face, those that the tracker would cut of an object
     false_alarm_rate: float  # on face-free pictures, at the engine's default threshold
 
 
-RECIPES = [Recipe(28000, 64, 22, 0.6, 0.0, 0.008),
-           Recipe(21000, 64, 11, 0.4, 0.2, 0.02),
-           Recipe(27000, 16, 11, 0.35, 0.65, 0.02)]
+RECIPES = [Recipe(39000, 64, 22, 0.6, 0.0, 0.75, 0.002),
+           Recipe(21000, 64, 11, 0.4, 0.2, 0.0, 0.02),
+           Recipe(27000, 16, 11, 0.35, 0.65, 0.0, 0.02)]
 
 
 @dataclass
@@ -47,6 +48,33 @@ class Tile:
 
 def upright(size, turns):
     return size[::-1] if turns % 2 else size
+
+
+def object_crop(rng, photo):
+    """What the tracker would cut around something that stands out. Without such crops among the
+    face-free ones, a network learns that whatever fills the middle is a face."""
+    count = 24
+    side = log_uniform(rng, 14, 0.7 * photo.size.min())
+    targets = np.minimum(side * np.exp(rng.normal(0, 0.3, (count, 2))), photo.size)
+    middles = targets / 2 + rng.random((count, 2)) * (photo.size - targets)
+    crops = np.clip(around(middles, targets + targets.min(1, keepdims=True)),
+                    0, np.tile(photo.size, 2))
+    integrals = np.dstack(cv2.integral2(photo.pixels[..., 0], sdepth=cv2.CV_64F))
+
+    def sums(boxes):
+        left, top, right, bottom = np.rint(boxes).astype(int).T
+        totals = (integrals[bottom, right] - integrals[top, right] - integrals[bottom, left]
+                  + integrals[top, left])
+        return np.vstack([(right - left) * (bottom - top), totals.T])
+
+    def statistics(pixels, values, squares):
+        mean = values / np.maximum(pixels, 1)
+        return mean, np.sqrt(np.maximum(squares / np.maximum(pixels, 1) - mean ** 2, 0))
+
+    inside = sums(around(middles, targets))
+    mean, spread = statistics(*inside)
+    outer_mean, outer_spread = statistics(*(sums(crops) - inside))
+    return crops[np.argmax(abs(mean - outer_mean) + spread - outer_spread)]
 
 
 def match(priors, boxes, classes):
@@ -126,6 +154,9 @@ class Sampler:
             whole = self.photos[window.photo].size
             box = around(np.clip(centre, 0, whole), np.clip(extent, 24, whole))
             return Window(window.photo, box)
+        if self.recipe.object_share and self.rng.random() < self.recipe.object_share:
+            index = self.scenes[self.rng.integers(len(self.scenes))]
+            return Window(index, object_crop(self.rng, self.photos[index]))
         return self.scene_window(size)
 
     def choose_face(self, shown_size):
@@ -180,6 +211,10 @@ class Sampler:
                                       < 0.2 * sizes(photo.faces).max(1) ** 2)
         smallest = sizes(boxes[usable]).max(1).min(initial=self.side)
 
+        if not visible.any() and self.recipe.object_share and rng.random() < 0.25:
+            donor = self.empty[rng.integers(len(self.empty))]
+            left, top, right, bottom = object_crop(rng, donor).astype(int)
+            augment.implant(rng, pixels, donor.pixels[top:bottom, left:right])
         if rng.random() < 0.3 and smallest > 24:
             box = (rng.choice(boxes[usable]) if usable.any()
                    else around(rng.uniform(0.3, 0.7, 2) * size, size / 2))

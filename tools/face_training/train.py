@@ -167,7 +167,7 @@ def main():
                       f"{len(losses) / (time.monotonic() - started):.1f} steps/s", flush=True)
                 losses, started = [], time.monotonic()
 
-    network = calibrated(trainer.average, held_out, recipe.false_alarm_rate)
+    network = calibrated(trainer.average, held_out, recipe)
     network.export(checkpoint.with_suffix(".weights"))
 
 
