@@ -125,7 +125,8 @@ void Slic::claimPixels(int label, int reach, int step, double compactness, cv::M
   const double spatialWeight = square(compactness / step);
   // Beyond this squared distance the spatial term grows faster, which keeps clusters compact. The
   // half of the squared step is a whole number.
-  const double extent = square(step) / 2 + seed.weight;
+  const int halfSquaredStep = square(step) / 2;
+  const double extent = halfSquaredStep + seed.weight;
 
   for (int y = top; y < bottom; ++y) {
     const uchar* l = sL.ptr(y);
