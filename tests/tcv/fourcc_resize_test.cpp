@@ -249,8 +249,9 @@ TEST(FrameResizersDeathTest, RefuseARectangleOutsideTheFrame) {
   cv::Mat out;
   EXPECT_DEATH(tcv::resizeToGray(frame.buffer, {0.5, 0, 8, 8}, out, {4, 4}, 1),
                "resizeToGray\\(\\)[^\n]*\n.*inSize.*Values:.*rc: Rect");
+  // Nothing follows the expression but, under an emulator, the emulator's own word on the abort.
   EXPECT_DEATH(tcv::resizeToBGRNN(frame.buffer, {0, 0, 8, 8}, out, {0, 4}),
-               "resizeToBGRNN\\(\\)[^\n]*\n[^\n]*inSize[^\n]*\n$");
+               "resizeToBGRNN\\(\\)[^\n]*\n[^\n]*inSize[^\n]*\n([^\n]*qemu[^\n]*\n)?$");
 }
 
 }  // namespace
