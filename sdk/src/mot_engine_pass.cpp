@@ -193,7 +193,8 @@ void MotEngine::verifyFaces(Pass& pass) {
     if (!isFaceLinked(index) || engines[index]->framesTracked < 2) continue;
     const bool settled = engines[index]->heldFrames() >= 2;
     if (matched[index] && settled) reteachOnFace(pass, index);
-    if (!matched[index] && !settled) drop(pass, index);
+    // Each unsettled one was found again on this frame, and only the last of them was looked at.
+    if (!matched[index] && !settled && index == foundAgain) drop(pass, index);
   }
 }
 

@@ -223,6 +223,24 @@ TEST_F(TrackingPass, TellsLostFacesApartByWhatIsBelowThem) {
   }
 }
 
+TEST_F(TrackingPass, DropsAFaceFoundAgainOnlyWhenItsOwnCheckFails) {
+  for (const bool faceShown : {true, false}) {
+    SCOPED_TRACE(faceShown ? "face shown" : "no face");
+    startWithFaces(2);
+    ASSERT_EQ(engines[0]->faceRetrained + engines[1]->faceRetrained, 2);
+    engines[0]->next = engines[1]->next = std::nullopt;
+    play();
+    engines[0]->next = kPlaces[0];
+    engines[1]->next = kPlaces[1];
+    if (!faceShown) faceInCrop.reset();
+    const int before = detections;
+    play();
+    EXPECT_EQ(detections, before + 1);  // only the last one found again is looked at
+    EXPECT_EQ(box(0), kPlaces[0]);
+    EXPECT_EQ(box(1), faceShown ? kPlaces[1] : cv::Rect());
+  }
+}
+
 TEST_F(TrackingPass, WorksWithoutEnginesForAnUnknownId) {
   tracker.emplace(nullptr, 9, 2);
   EXPECT_EQ(takeResult(), QUIL_INVALID_ARGUMENT);
