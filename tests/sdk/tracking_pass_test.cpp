@@ -158,6 +158,31 @@ TEST_F(TrackingPass, ZerosItsResultsOnlyForAFrameThatCouldBeRead) {
   EXPECT_EQ(box(0), cv::Rect());
 }
 
+TEST_F(TrackingPass, ChangesNothingOnAFrameThatItRefuses) {
+  // What each frame gives: the results, the order in which the lost targets were looked for, and
+  // how often the held one was re-taught on a face, as the face checks take the targets in turn.
+  const auto run = [&](bool refuseOne) {
+    start(3);
+    faceInCrop = {32, 32, 96, 96};
+    engines[1]->next = engines[2]->next = std::nullopt;
+    std::vector<std::vector<int>> frames;
+    for (int age = 2; age < 30; ++age) {
+      if (refuseOne && age == 13) {  // a frame that the schedule would check
+        FrameBuffer bad = frame.record();
+        bad.height = 200;
+        tracker->track(&bad, results);
+        EXPECT_EQ(tcv::takeErrorCode(), tcv::kUnmatchedSizes);
+      }
+      play();
+      frames.push_back({box(0).x, box(0).y, box(0).width, box(0).height, box(1).width, box(2).width,
+                        engines[1]->stepNumber < engines[2]->stepNumber,
+                        static_cast<int>(engines[0]->taught.size())});
+    }
+    return frames;
+  };
+  EXPECT_EQ(run(true), run(false));
+}
+
 TEST_F(TrackingPass, HasAtMostOnePrimaryTarget) {
   start(2);
   for (const int index : {1, 7, 0}) {
