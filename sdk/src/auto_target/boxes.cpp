@@ -12,16 +12,21 @@ cv::Rect2d rectAroundPoint(const cv::Rect& r, cv::Point2d point) {
   constexpr double kMaxAspect = 1.5;
   const int width = std::min(tcv::roundToInt(kMaxAspect * r.height), r.width);
   const int height = std::min(tcv::roundToInt(kMaxAspect * width), r.height);
-  const cv::Size2d size(width, height);
+  const cv::Size size(width, height);
 
   cv::Point2d centre = tcv::centreOf(cv::Rect2d(r));
-  const cv::Size2d inner = tcv::roundSize(size * 0.8);
+  const cv::Size2d inner = tcv::roundSize(cv::Size2d(size) * 0.8);
   if (!tcv::rectAround(centre, inner).contains(point)) {
     const cv::Point2d offset = point - centre;
     const bool near = std::abs(offset.x) < inner.width && std::abs(offset.y) < inner.height;
     centre = near ? (centre + point) * 0.5 : point;
   }
-  return tcv::rectAround(centre, size);
+  return boxAround(centre, size);
+}
+
+cv::Rect2d boxAround(cv::Point2d centre, cv::Size size) {
+  const cv::Point half(size.width / 2, size.height / 2);
+  return {centre - cv::Point2d(half), cv::Size2d(size)};
 }
 
 cv::Rect toPatchEdges(const SearchRegionScaler& scaler, const cv::Rect2d& rect) {

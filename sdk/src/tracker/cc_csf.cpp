@@ -1,8 +1,15 @@
 #include "tracker/cc_csf.h"
 
+#include <iterator>
+
+#include <opencv2/core.hpp>
+
 #include "otutils.h"
 #include "region_mapping.h"
+#include "tcv/base/error.h"
+#include "tcv/core/arithm.h"
 #include "tcv/core/geometry.h"
+#include "tcv/imgproc/color.h"
 #include "tcv/imgproc/resize.h"
 
 namespace tolvane {
@@ -12,6 +19,7 @@ constexpr int kChannelsInUse = 2;
 constexpr double kMinMapCoverage = 0.55;
 constexpr double kMapWeight = 0.25;
 constexpr double kMergedPsrScale = 4.0;
+constexpr int kTileGap = 2;
 
 }  // namespace
 
@@ -78,6 +86,41 @@ bool CsfTracker::detectMerged(ScoredRect& rect, double* psr) {
 
 bool CsfTracker::findColorInPatch(int channel) const {
   return !patch_.colourPatch.empty() && findColor(patch_.colourPatch, targetBox(), channel);
+}
+
+cv::Mat CsfTracker::toDisplay(const cv::Mat& m) {
+  if (m.empty() || m.channels() == 3) return m.clone();
+  // Gray to BGR would end the process on any other count.
+  if (m.channels() != 1) {
+    TCV_ERROR(tcv::kBadChannelCount, "Only a map of one or three channels can be shown");
+    return {};
+  }
+  cv::Mat bytes = m;
+  if (m.depth() != CV_8U) tcv::convertTo(m, bytes, CV_8U, 255);
+  cv::Mat shown;
+  const int side = bytes.cols;
+  if (bytes.rows >= 3 * side) {
+    const cv::Mat planes[] = {bytes.rowRange(0, side), bytes.rowRange(side, 2 * side),
+                              bytes.rowRange(2 * side, 3 * side)};
+    cv::merge(planes, std::size(planes), shown);
+  } else {
+    tcv::cvtColor(bytes, shown, tcv::kGrayToBgr);
+  }
+  return shown;
+}
+
+void CsfTracker::tileForDisplay(const cv::Mat& m, cv::Mat& canvas, int i) {
+  const cv::Mat shown = toDisplay(m);
+  if (shown.empty()) return;
+  const int column = i / 2;
+  const int row = i % 2;
+  const cv::Rect2d tile(static_cast<double>(column) * (shown.cols + kTileGap),
+                        static_cast<double>(row) * (shown.rows + kTileGap), shown.cols, shown.rows);
+  if (canvas.type() != shown.type() || !tcv::inSize(tile, canvas.size())) {
+    TCV_ERROR(tcv::kBadArgument, "The tile does not fit the canvas, or is of another type");
+    return;
+  }
+  shown.copyTo(canvas(tcv::roundFields(tile)));
 }
 
 cv::Rect CsfTracker::targetBox() const {

@@ -120,7 +120,11 @@ double SegModel::recentre(cv::Rect2d& rect) {
     if (corner == window.tl()) break;
     window = {corner, window.size()};
   }
-  shift_ = tcv::centreOf(cv::Rect2d(window)) - tcv::centreOf(cv::Rect2d(box));
+  // The centre's displacement, allowing for what the map clipped off, whose half is whole. Unlike a
+  // whole half in the step to the mass, it cannot carry the rect away: it is not 0 only while the
+  // box overhangs the map, and then it is off by at most half a pixel.
+  const cv::Point clipped((window.width - box.width) / 2, (window.height - box.height) / 2);
+  shift_ = cv::Point2d(window.tl() - box.tl() + clipped);
   rect += shift_;
   return contrastAt(rect);
 }

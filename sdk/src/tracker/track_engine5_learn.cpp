@@ -63,7 +63,9 @@ void TrackEngine5::learn(const HeldStep& step) {
   // The segmentation goes first: the histogram's learning replaces the prepared region.
   const bool learnsSeg =
       step.segEval && (step.learnAll || teachesSegmentation(step, framesTracked));
-  if (learnsSeg) updateSeg(step.out, step.contrast < 0 || step.learnAll);
+  // A rect that leaves the prepared region teaches the segmentation nothing, nor then what lies
+  // below the target.
+  const bool segUpdated = learnsSeg && updateSeg(step.out, step.contrast < 0 || step.learnAll);
 
   const auto learns = [&](bool onItsMerits) {
     return step.learnAll || (steady && !isRecovering() && onItsMerits);
@@ -73,7 +75,7 @@ void TrackEngine5::learn(const HeldStep& step) {
   if (learns(teachesHistogram(step))) retriever_.learn(image, step.out, rates.histShift);
   if (learns(teachesFilter(step, framesTracked))) {
     csfTracker_.update(image, step.out, rates.filter);
-    if (learnsSeg && isEveryNthHeldFrame(kBelowLearnInterval)) {
+    if (segUpdated && isEveryNthHeldFrame(kBelowLearnInterval)) {
       csfBelow_.update(image, step.out + cv::Point2d(0, step.out.height), kUsualRates.filter);
     }
   }

@@ -17,7 +17,8 @@ TEST(RectAroundPoint, BoundsTheAspectAndFollowsThePoint) {
       {"just past the inner part", wide, {62, 10}, {41, 0, 30, 20}},
       {"far in x", wide, {74, 10}, {59, 0, 30, 20}},
       {"far in y", wide, {52, -6}, {37, -16, 30, 20}},
-      {"tall, with a tie", {0, 0, 15, 61}, {7, 30}, {0, 19, 15, 23}},
+      {"odd sides, halved in whole pixels", {0, 0, 15, 61}, {7, 30}, {0.5, 19.5, 15, 23}},
+      {"odd sides about a far point", {0, 0, 15, 61}, {100, 200}, {93, 189, 15, 23}},
       {"without area", {5, 5, 0, 9}, {8, 8}, {8, 8, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(rectAroundPoint(c.box, c.point), c.expected) << c.name;

@@ -2,8 +2,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "support/scene.h"
+#include "tcv/base/error.h"
 #include "tcv/core/geometry.h"
 #include "tracker/cc_csf.h"
 #include "tracker/cc_tracker.h"
@@ -174,6 +176,36 @@ TEST(CsfTracker, MergesAMapThatCoversEnoughOfThePatch) {
   EXPECT_FALSE(tracker.merge(map, {80, 60}, {1e30, 1e30}));
   EXPECT_FALSE(tracker.merge(map, padded.tl() + cv::Point2d(padded.width / 2, 0), scale));
   EXPECT_EQ(cv::norm(tracker.merged(), tracker.response()), 0);
+}
+
+TEST(CsfTracker, ShowsAMapAsATileOfColours) {
+  // Three planes of 2 x 2 become blue, green and red, scaled by 255 and saturated.
+  const cv::Mat features = (cv::Mat_<float>(6, 2) << 0.2, 0.2, 0.2, -0.1,  //
+                            0.6, 0.6, 0.6, 0.6,                            //
+                            1, 1, 1, 2);
+  const cv::Mat shown = CsfTracker::toDisplay(features);
+  ASSERT_EQ(shown.type(), CV_8UC3);
+  ASSERT_EQ(shown.size(), cv::Size(2, 2));
+  EXPECT_EQ(shown.at<cv::Vec3b>(0, 0), cv::Vec3b(51, 153, 255));
+  EXPECT_EQ(shown.at<cv::Vec3b>(1, 1), cv::Vec3b(0, 153, 255));
+
+  // Tile 2 heads the second column.
+  cv::Mat canvas(8, 8, CV_8UC3, cv::Scalar::all(7));
+  cv::Mat expected = canvas.clone();
+  shown.copyTo(expected(cv::Rect(4, 0, 2, 2)));
+  CsfTracker::tileForDisplay(features, canvas, 2);
+  EXPECT_EQ(cv::norm(canvas, expected, cv::NORM_INF), 0);
+  CsfTracker::tileForDisplay(features, canvas, 4);
+  EXPECT_EQ(tcv::takeErrorCode(), tcv::kBadArgument);
+  EXPECT_EQ(cv::norm(canvas, expected, cv::NORM_INF), 0);
+
+  // A map that is not tall is shown in gray; one of two channels not at all.
+  const cv::Mat gray = (cv::Mat_<uchar>(2, 3) << 0, 9, 80, 255, 1, 2);
+  cv::Mat bgr;
+  cv::cvtColor(gray, bgr, cv::COLOR_GRAY2BGR);
+  EXPECT_EQ(cv::norm(CsfTracker::toDisplay(gray), bgr, cv::NORM_INF), 0);
+  EXPECT_TRUE(CsfTracker::toDisplay(cv::Mat(4, 2, CV_32FC2, cv::Scalar::all(0.5))).empty());
+  EXPECT_EQ(tcv::takeErrorCode(), tcv::kBadChannelCount);
 }
 
 TEST(Confidence, GrowsStricterWhileTheTargetIsLost) {

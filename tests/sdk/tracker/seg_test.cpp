@@ -136,11 +136,12 @@ TEST_F(Segmentation, RecentreClimbsOntoTheTargetAndKeepsTheFraction) {
   EXPECT_GT(seg.recentre(rect), 10);
   EXPECT_EQ(rect, cv::Rect2d(30.25, 8, 20, 20));
 
-  // Only the part on the map is centred on the mass.
+  // Only the part on the map is centred on the mass: the 5 columns off it move the rect by 5, less
+  // their whole half.
   show(Sample({{0, 10, 15, 20}}));
   rect = {-5, 14, 20, 20};
   seg.recentre(rect);
-  EXPECT_EQ(rect, cv::Rect2d(-2.5, 10, 20, 20));
+  EXPECT_EQ(rect, cv::Rect2d(-2, 10, 20, 20));
 }
 
 TEST_F(Segmentation, AdjustSizeMovesEachEdgeTowardTheTargetsOutline) {

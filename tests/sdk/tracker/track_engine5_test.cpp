@@ -64,5 +64,27 @@ TEST(CombinedEngine, RefinementSteadiesAJitterButLetsAJumpThrough) {
   EXPECT_EQ(refined(first + cv::Point(30, 0)), first + cv::Point(30, 0));
 }
 
+TEST(CombinedEngine, WhatLiesBelowLearnsOnlyWhenTheSegmentationDoes) {
+  // What lies below the target learns every fifth held frame, but only as the segmentation does.
+  // Partly off the frame, the target leaves the region that the segmentation is taught on.
+  const SceneObject trained{{4, 90, 48, 40}};
+  const struct {
+    const char* name;
+    SceneObject target;
+    bool learns;
+  } cases[] = {
+      {"in the frame", trained, true},
+      {"partly off it", {{-20, 90, 48, 40}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(trained, Backdrop::kTextured);
+    ASSERT_FALSE(rig.track({c.target}).empty());
+    const double before = rig.engine.scoreRegion(rig.frame, c.target.box, true);
+    for (int frame = 1; frame < 12; ++frame) ASSERT_FALSE(rig.track({c.target}).empty());
+    EXPECT_EQ(rig.engine.scoreRegion(rig.frame, c.target.box, true) != before, c.learns);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane
