@@ -43,6 +43,13 @@ bool MeanShiftModel::prepareRegion(const tcv::FourccBuffer& frame, const cv::Rec
   return prepare(frame, enlarge ? tcv::padRect(rect, scaleMargin) : rect, rect.size());
 }
 
+bool MeanShiftModel::sampleEnlarged(const tcv::FourccBuffer& frame, const cv::Rect2d& rect,
+                                    SearchRegionScaler& out) const {
+  out.flags = (scaler.flags & ~SearchRegionScaler::kHsv) | SearchRegionScaler::kColour;
+  return out.sampleScaled(frame, out.patch, tcv::padRect(rect, scaleMargin), rect.size(),
+                          modelKernel.kernel.rows);
+}
+
 bool MeanShiftModel::meanShiftTrack(const tcv::FourccBuffer& frame, ScoredRect& rect,
                                     int strictness, double scaleRate) {
   if (model.empty() || !scaler.valid || !scaler.region.contains(tcv::centreOf(rect))) return false;

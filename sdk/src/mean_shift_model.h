@@ -21,6 +21,11 @@ class MeanShiftModel : public HistogramModel {
   // Prepares `rect`, with `enlarge` together with the room that mean shift needs around it.
   bool prepareRegion(const tcv::FourccBuffer& frame, const cv::Rect2d& rect, bool enlarge);
 
+  // Cuts into `out.patch` the BGR sample that prepareRegion(frame, rect, true) would take, with its
+  // mapping in `out`, and leaves the prepared region alone: for a caller that wants no HSV.
+  bool sampleEnlarged(const tcv::FourccBuffer& frame, const cv::Rect2d& rect,
+                      SearchRegionScaler& out) const;
+
   // Moves and scores `rect` in the prepared region, and tells whether the score is convincing.
   // `strictness` is the number of frames for which the target has been lost. Other sizes are tried
   // when |scaleRate| > 0.01, which replaces the prepared region.

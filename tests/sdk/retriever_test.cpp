@@ -114,6 +114,29 @@ TEST_F(RetrieverTest, CachedSimilaritiesLastUntilTheNextRegion) {
   EXPECT_LT(retriever.similarityOnFrame(show({}), kTarget), 0.1);
 }
 
+// The face claim scores colour names on this sample, and must see what the prepared region shows.
+TEST_F(RetrieverTest, SamplesAsThePreparedRegionWouldWithoutReplacingIt) {
+  const cv::Rect2d elsewhere = kTarget + cv::Point2d(90, 50);
+  for (const cv::Rect2d& rect :
+       {kTarget, cv::Rect2d(-15, 120, 40, 32), cv::Rect2d(185, 4.5, 37.3, 20.1),
+        cv::Rect2d(-100, 40, 40, 32), cv::Rect2d(30, 40, 0, 32)}) {
+    ASSERT_TRUE(retriever.prepareRegion(frame, elsewhere, true));
+    const cv::Rect2d region = retriever.scaler.region;
+    const cv::Mat prepared = retriever.bgrSample.clone();
+    SearchRegionScaler sampled;
+    const bool cut = retriever.sampleEnlarged(frame, rect, sampled);
+    EXPECT_EQ(retriever.scaler.region, region) << rect;
+    EXPECT_EQ(test::largestDifference(retriever.bgrSample, prepared), 0) << rect;
+
+    ASSERT_EQ(cut, retriever.prepareRegion(frame, rect, true)) << rect;
+    if (!cut) continue;
+    EXPECT_EQ(sampled.region, retriever.scaler.region) << rect;
+    EXPECT_EQ(sampled.scale, retriever.scaler.scale) << rect;
+    ASSERT_EQ(sampled.patch.size(), retriever.bgrSample.size()) << rect;
+    EXPECT_EQ(test::largestDifference(sampled.patch, retriever.bgrSample), 0) << rect;
+  }
+}
+
 TEST_F(RetrieverTest, KeepsItsModelWhenThereIsNothingToLearnFrom) {
   const cv::Mat model = retriever.model.clone();
   const cv::Rect2d outside(-100, 40, 40, 32);

@@ -114,7 +114,10 @@ double TrackEngine5::scoreRegion(const tcv::FourccBuffer& frame, const cv::Rect2
     csfBelow_.detect(frame, below, 0);
     return below.score;
   }
-  return retriever_.prepareRegion(frame, rect, true) ? colourNameScore(rect) : 0;
+  // The histogram tracker's own region is prepared afresh before each use, so this sample can be
+  // kept apart from it and spared the HSV that only the histograms need.
+  if (!retriever_.sampleEnlarged(frame, rect, claimRegion_)) return 0;
+  return seg_.colorModel().score(claimRegion_.patch, claimRegion_.toSample(rect));
 }
 
 double TrackEngine5::regionSimilarity(const cv::Rect2d& rect, double weight) {

@@ -143,6 +143,9 @@ class TrackEngine5 final : public CorrEngineBase {
   CorrFilterModel csfBelowModel_;
 
   tcv::Vector<ScoredRect> segCandidates_;
+
+  // The region around a face that scoreRegion samples from the whole frame.
+  SearchRegionScaler claimRegion_;
 };
 
 }  // namespace tolvane
