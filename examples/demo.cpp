@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: scripts/demo.sh [VIDEO TARGET...]\n"
-    "  up to four targets, each a rectangle X,Y,WIDTH,HEIGHT or a point X,Y in the first frame";
+    "  up to four targets, each a rectangle X,Y,WIDTH,HEIGHT or a point X,Y, in the first frame's "
+    "pixels";
 
 struct Clip {
   std::function<bool(int number, cv::Mat& frame)> read;  // false at the end
@@ -50,6 +51,11 @@ Clip drawnClip() {
   return {draw, kLength, {{32, 152, 88, 208}}};
 }
 
+// As the library takes it: a rectangle without width or height.
+bool isPoint(const TrackingRect& target) {
+  return target.right == target.left || target.bottom == target.top;
+}
+
 TrackingRect parseTarget(const std::string& text) {
   int x = 0, y = 0, width = 0, height = 0;
   char rest = 0;
@@ -62,8 +68,12 @@ TrackingRect parseTarget(const std::string& text) {
 }
 
 Clip videoClip(const std::vector<std::string>& arguments) {
-  if (arguments.size() < 2 || arguments.size() > 1 + QUIL_MAX_TARGETS) {
-    throw std::runtime_error(kUsage);
+  if (arguments.size() < 2) {
+    throw std::runtime_error(std::string("a video needs at least one target\n") + kUsage);
+  }
+  if (arguments.size() > 1 + QUIL_MAX_TARGETS) {
+    throw std::runtime_error(
+        cv::format("%zu targets are too many: four is the most\n", arguments.size() - 1) + kUsage);
   }
   Clip clip;
   std::transform(arguments.begin() + 1, arguments.end(), std::back_inserter(clip.targets),
@@ -133,17 +143,25 @@ cv::Mat track(const Clip& clip) {
 
   QUIL_Handle tracker = nullptr;
   QUIL_Initial2(nullptr, &tracker, picture.cols, picture.rows, count);
-  if (!tracker) throw std::runtime_error("the video's sides must lie from 144 to 5600 pixels");
+  if (!tracker) {
+    throw std::runtime_error(
+        cv::format("the video is %d x %d pixels; its sides must lie from 144 to 5600", picture.cols,
+                   picture.rows));
+  }
   const std::shared_ptr<QUIL_Tracker> owner(tracker,
                                             [](QUIL_Handle h) { QUIL_Uninitial(nullptr, h); });
 
   QUIL_SetProperty(tracker, QUIL_PROPERTY_MIN_SIZE, 12);
   for (int i = 0; i < count; ++i) {
-    if (QUIL_SetTrackingRegion2(nullptr, tracker, clip.targets[i], i) != QUIL_OK) {
-      throw std::runtime_error(cv::format(
-          "target %d must lie inside the %d x %d frame, with sides of at least 12 pixels and "
-          "within four times each other",
-          i + 1, picture.cols, picture.rows));
+    const TrackingRect& target = clip.targets[i];
+    if (QUIL_SetTrackingRegion2(nullptr, tracker, target, i) != QUIL_OK) {
+      throw std::runtime_error(
+          isPoint(target)
+              ? cv::format("point %d must lie inside the %d x %d frame, and not at 0,0", i + 1,
+                           picture.cols, picture.rows)
+              : cv::format("target %d must lie inside the %d x %d frame, with sides of at least "
+                           "12 pixels and within four times each other",
+                           i + 1, picture.cols, picture.rows));
     }
   }
 
@@ -157,7 +175,10 @@ cv::Mat track(const Clip& clip) {
                                {picture.data},
                                {static_cast<int32_t>(picture.step)}};
     if (QUIL_Tracking(nullptr, tracker, boxes.data(), &frame) != QUIL_OK && number == 0) {
-      throw std::runtime_error("found no object to follow there; try a rectangle around it");
+      const bool anyPoint = std::any_of(clip.targets.begin(), clip.targets.end(), isPoint);
+      throw std::runtime_error(
+          std::string("could not learn any target in the first frame") +
+          (anyPoint ? "; where a point found no object, try a rectangle around it" : ""));
     }
     print(number, clip.length, boxes);
     sheet.offer(number, picture, boxes);
@@ -174,7 +195,7 @@ int main(int argc, char** argv) try {
   if (!cv::imwrite(argv[1], sheet)) {
     throw std::runtime_error(std::string("cannot write ") + argv[1]);
   }
-  std::printf("Wrote %s\n", argv[1]);
+  std::fprintf(stderr, "Wrote %s\n", argv[1]);
   return 0;
 } catch (const std::exception& failure) {
   std::fprintf(stderr, "demo: %s\n", failure.what());

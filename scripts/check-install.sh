@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs build/release into a scratch prefix, then builds the README's C program against it, once
-# through pkg-config and once through the CMake package, and runs both.
+# Installs build/release into a scratch prefix, checks that every file there carries the project's
+# name, then builds the README's C program against it, once through pkg-config and once through the
+# CMake package, and runs both.
 source "$(dirname "$0")/common.sh"
 
 work=$PWD/build/install-check
 rm -rf "$work"
 mkdir -p "$work"
 cmake --install build/release --prefix "$work/prefix" >/dev/null
+if (cd "$work/prefix" && find . -type f -o -type l) | grep -iv tolvane; then
+  echo "These installed files do not carry the project's name" >&2
+  exit 1
+fi
 sed -n '/^```c$/,/^```$/{/^```/!p}' README.md >"$work/caller.c"
 cd "$work"
 

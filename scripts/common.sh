@@ -4,18 +4,22 @@ set -euo pipefail
 CALLER_DIR=$PWD
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# as_root <command>...: runs it as root, through sudo unless this is root already.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # install_packages <package>...: installs those that are missing.
 install_packages() {
-  local package missing=() as_root=()
+  local package missing=()
   for package in "$@"; do
     [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  echo "Installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  echo "Installing ${missing[*]}" >&2
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -26,6 +30,11 @@ install_build_packages() {
     libopencv-imgcodecs-dev libopencv-videoio-dev \
     libtbb-dev zlib1g-dev liblapack-dev libblas-dev libglx-dev \
     libgtest-dev libgmock-dev libbenchmark-dev
+}
+
+# What the "sanitize" and "fuzz" presets need besides.
+install_clang_packages() {
+  install_packages clang libclang-rt-dev llvm
 }
 
 # build_and_test <preset>

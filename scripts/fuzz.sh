@@ -4,7 +4,7 @@
 source "$(dirname "$0")/common.sh"
 
 install_build_packages
-install_packages clang libclang-rt-dev llvm
+install_clang_packages
 cmake --preset fuzz
 cmake --build --preset fuzz
 
