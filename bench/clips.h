@@ -1,10 +1,12 @@
 // Annotated clips. A folder holds one subfolder a clip, with video.mp4 and groundtruth.txt, which
-// has a line "x,y,w,h" for each frame.
+// has a line "x,y,w,h" for each frame (commas, tabs or spaces between the numbers).
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,19 @@ inline std::vector<Clip> findClips(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
     Clip clip{entry.path().filename().string(), entry.path() / "video.mp4", {}};
     std::ifstream lines(entry.path() / "groundtruth.txt");
-    cv::Rect2d box;
-    for (char comma = 0;
-         lines >> box.x >> comma >> box.y >> comma >> box.width >> comma >> box.height;) {
+    size_t number = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++number;
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      std::replace(line.begin(), line.end(), ',', ' ');
+      std::istringstream numbers(line);
+      cv::Rect2d box;
+      std::string rest;
+      if (!(numbers >> box.x >> box.y >> box.width >> box.height) || numbers >> rest) {
+        std::fprintf(stderr, "%s: line %zu is not four numbers; the boxes end before it\n",
+                     (entry.path() / "groundtruth.txt").c_str(), number);
+        break;
+      }
       clip.truth.push_back(box);
     }
     if (!clip.truth.empty()) clips.push_back(std::move(clip));
