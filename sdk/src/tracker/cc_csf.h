@@ -37,9 +37,10 @@ class CsfTracker final : public CorrTracker {
 
   const cv::Mat& merged() const { return merged_; }
 
-  // For looking at the maps while debugging, as 8-bit BGR. A map of other values is scaled by 255;
-  // one at least three times as high as wide shows its first three square planes as blue, green
-  // and red. Only one or three channels can be shown.
+  // For looking at the maps while debugging. A one-channel map of other values is scaled by 255 to
+  // 8 bits; one at least three times as high as wide shows its first three square planes as blue,
+  // green and red, any other as gray in BGR. A three-channel map is shown as it is; no other count
+  // can be shown.
   static cv::Mat toDisplay(const cv::Mat& m);
   // Shows the map as tile `i` of a canvas that holds two in each column, 2 pixels apart.
   static void tileForDisplay(const cv::Mat& m, cv::Mat& canvas, int i);
