@@ -207,7 +207,8 @@ QUIL_API ResultCode QUIL_SetProperty(QUIL_Handle handle, int id, double value);
  * QUIL_INVALID_ARGUMENT for a property that cannot be read this way or a null `value`. */
 QUIL_API ResultCode QUIL_GetProperty(QUIL_Handle handle, int id, double* value);
 
-/* Scales every reported rectangle about its centre. QUIL_INVALID_ARGUMENT outside 0 to 10. */
+/* Scales every reported rectangle about its centre, keeping at least a pixel of each side.
+ * QUIL_INVALID_ARGUMENT outside 0 to 10. */
 QUIL_API ResultCode QUIL_SetROISizeRate(QUIL_Handle handle, double rate);
 
 /* Reports a new preview size and view rate, and moves the targets into the new view. The rate is 1
