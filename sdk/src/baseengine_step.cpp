@@ -50,7 +50,8 @@ bool BaseEngine::track(ThumbBuffer& thumb, cv::Rect* out) {
   prepareStep(thumb, rect);
 
   if (framesTracked == 0) {
-    found = trained = tcv::hasArea(rect) && train(thumb, rect);
+    // A mark that a view change has shrunk under a pixel is not learnt: no result could show it.
+    found = trained = isVisible(thumb.toFrame(rect)) && train(thumb, rect);
     if (!trained) {
       TCV_ERROR(tcv::kUnspecifiedError, "Target training failed");
       tcv::setErrorCode(tcv::kOperationFailed);

@@ -146,6 +146,15 @@ TEST(Tracking, AViewChangeKeepsTheTarget) {
   }
 }
 
+// 24 pixels of a view 5599 high are 0.8 of one in the wider view 144 high: no result could show it.
+TEST(Tracking, AMarkThatAViewChangeShrinksUnderAPixelIsNotLearnt) {
+  Caller caller({145, 5599}, QUIL_ENGINE_LITE);
+  ASSERT_EQ(caller.mark({40, 2790, 24, 24}), QUIL_OK);
+  ASSERT_EQ(QUIL_SetCamera(caller.handle(), 256, 144, 1), QUIL_OK);
+  EXPECT_EQ(caller.track(Scene({256, 144}).draw()), QUIL_OPERATION_FAILED);
+  EXPECT_EQ(caller.box(), cv::Rect());
+}
+
 TEST(Tracking, AnEventHoldsATargetThroughADisturbedPicture) {
   Caller caller(kSize);
   const cv::Rect2d box = squareAt(200, 150, 60);
