@@ -176,6 +176,9 @@ QUIL_API ResultCode QUIL_StopTrackingID2(void* unused, QUIL_Handle handle, int i
  * past the frame, or zeros if there is no target or it is lost. A lost target is looked for in
  * every later frame; one that could not be learnt has to be marked again.
  *
+ * On QUIL_OK every entry is either all zeros or has left < right and top < bottom, whatever the
+ * options and the size rate.
+ *
  * QUIL_OK if any target was found or none is marked. If none was found: QUIL_OPERATION_FAILED, or
  * QUIL_INVALID_ARGUMENT for a mark that a view change has moved out of the frame.
  *

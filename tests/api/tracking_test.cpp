@@ -182,6 +182,29 @@ TEST(Tracking, AReteachMovesATargetToWhereTheCallerSays) {
   }
 }
 
+// The smoothed rectangle goes on from the large one for a few frames, shrinking fast: it must not
+// shrink past nothing.
+TEST(Tracking, ASmoothedTargetRetaughtFarSmallerKeepsItsArea) {
+  const Scene scene(kSize);
+  Caller caller(kSize);
+  caller.set(QUIL_PROPERTY_REPORT_SMOOTHED, 1);
+  caller.set(QUIL_PROPERTY_MIN_SIZE, 12);
+  follow(caller, 10, [](int /*t*/) { return squareAt(200, 150, 220); });
+
+  const cv::Rect small(300, 40, 16, 16);
+  const CameraFrame frame(scene.draw({{small}}));
+  ASSERT_EQ(QUIL_Update(caller.handle(), &frame.record(), toTrackingRect(small), 0.5), QUIL_OK);
+  for (int t = 0; t < 8; ++t) {
+    ASSERT_EQ(caller.track(frame), QUIL_OK);
+    const cv::Rect box = caller.box();
+    ASSERT_TRUE(box.width > 0 && box.height > 0) << box << " on frame " << t;
+    if (t == 0) {
+      EXPECT_GT(box.width, small.width) << "it is still smoothed";
+    }
+  }
+  EXPECT_GT(overlap(caller.box(), small), 0.7);
+}
+
 TEST(Tracking, ARectangleAtTheBorderTrains) {
   for (const cv::Size frame : {cv::Size(145, 147), cv::Size(642, 481)}) {
     std::vector<cv::Rect> boxes = {{{}, frame}};
