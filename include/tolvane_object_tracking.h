@@ -176,6 +176,9 @@ QUIL_API ResultCode QUIL_StopTrackingID2(void* unused, QUIL_Handle handle, int i
  * past the frame, or zeros if there is no target or it is lost. A lost target is looked for in
  * every later frame; one that could not be learnt has to be marked again.
  *
+ * On QUIL_OK every entry is either all zeros or has left < right and top < bottom, whatever the
+ * options and the size rate.
+ *
  * QUIL_OK if any target was found or none is marked. If none was found: QUIL_OPERATION_FAILED, or
  * QUIL_INVALID_ARGUMENT for a mark that a view change has moved out of the frame.
  *
@@ -207,7 +210,8 @@ QUIL_API ResultCode QUIL_SetProperty(QUIL_Handle handle, int id, double value);
  * QUIL_INVALID_ARGUMENT for a property that cannot be read this way or a null `value`. */
 QUIL_API ResultCode QUIL_GetProperty(QUIL_Handle handle, int id, double* value);
 
-/* Scales every reported rectangle about its centre. QUIL_INVALID_ARGUMENT outside 0 to 10. */
+/* Scales every reported rectangle about its centre, keeping at least a pixel of each side.
+ * QUIL_INVALID_ARGUMENT outside 0 to 10. */
 QUIL_API ResultCode QUIL_SetROISizeRate(QUIL_Handle handle, double rate);
 
 /* Reports a new preview size and view rate, and moves the targets into the new view. The rate is 1

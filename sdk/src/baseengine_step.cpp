@@ -50,7 +50,8 @@ bool BaseEngine::track(ThumbBuffer& thumb, cv::Rect* out) {
   prepareStep(thumb, rect);
 
   if (framesTracked == 0) {
-    found = trained = tcv::hasArea(rect) && train(thumb, rect);
+    // A mark that a view change has shrunk under a pixel is not learnt: no result could show it.
+    found = trained = isVisible(thumb.toFrame(rect)) && train(thumb, rect);
     if (!trained) {
       TCV_ERROR(tcv::kUnspecifiedError, "Target training failed");
       tcv::setErrorCode(tcv::kOperationFailed);
@@ -109,15 +110,18 @@ void BaseEngine::updateMotion(const cv::Rect2d& newRect) {
             newRect.size() - currentRect.size()};
 }
 
-// Returns the smoothed rectangle. A target that was not held has no motion to go on from.
+// Returns the smoothed rectangle. The filters start again at the measured one when the target was
+// not held, as it has no motion to go on from, and when the smoothed one would round to nothing or
+// less: after a re-teach on a far smaller box they go on shrinking at the pace of the jump.
 cv::Rect2d BaseEngine::feedFilters(const cv::Rect2d& rect) {
-  if (trackState >= 0) {
-    smoothFilter.setState(rect);
-    predictFilter.setState(rect);
-    return rect;
+  if (trackState < 0) {
+    if (secondFilter) predictFilter.correct(rect);
+    const cv::Rect2d smoothed = smoothFilter.correct(rect);
+    if (tcv::hasArea(tcv::roundEdges(smoothed))) return smoothed;
   }
-  if (secondFilter) predictFilter.correct(rect);
-  return smoothFilter.correct(rect);
+  smoothFilter.setState(rect);
+  predictFilter.setState(rect);
+  return rect;
 }
 
 void BaseEngine::countStep() {

@@ -221,7 +221,10 @@ void MotEngine::finishResult(Pass& pass, int index) {
   cv::Rect& box = pass.boxes[index];
   if (refineAfterTrack) engines[index]->refineResult(pass.frame, box);
   if (std::abs(roiSizeRate - 1) > DBL_EPSILON) {
-    box = tcv::rectAround(tcv::centreOf(box), tcv::roundSize(cv::Size2d(box.size()) * roiSizeRate));
+    // Down to a pixel, and no further: an empty rectangle would tell the caller that it is lost.
+    const cv::Size size = tcv::roundSize(cv::Size2d(box.size()) * roiSizeRate);
+    box = tcv::rectAround(tcv::centreOf(box),
+                          cv::Size(std::max(size.width, 1), std::max(size.height, 1)));
   }
 }
 

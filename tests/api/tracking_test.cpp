@@ -146,6 +146,15 @@ TEST(Tracking, AViewChangeKeepsTheTarget) {
   }
 }
 
+// 24 pixels of a view 5599 high are 0.8 of one in the wider view 144 high: no result could show it.
+TEST(Tracking, AMarkThatAViewChangeShrinksUnderAPixelIsNotLearnt) {
+  Caller caller({145, 5599}, QUIL_ENGINE_LITE);
+  ASSERT_EQ(caller.mark({40, 2790, 24, 24}), QUIL_OK);
+  ASSERT_EQ(QUIL_SetCamera(caller.handle(), 256, 144, 1), QUIL_OK);
+  EXPECT_EQ(caller.track(Scene({256, 144}).draw()), QUIL_OPERATION_FAILED);
+  EXPECT_EQ(caller.box(), cv::Rect());
+}
+
 TEST(Tracking, AnEventHoldsATargetThroughADisturbedPicture) {
   Caller caller(kSize);
   const cv::Rect2d box = squareAt(200, 150, 60);
@@ -171,6 +180,29 @@ TEST(Tracking, AReteachMovesATargetToWhereTheCallerSays) {
       ASSERT_GT(overlap(caller.box(), box), 0.7) << "engine " << engine << ", frame " << t;
     }
   }
+}
+
+// The smoothed rectangle goes on from the large one for a few frames, shrinking fast: it must not
+// shrink past nothing.
+TEST(Tracking, ASmoothedTargetRetaughtFarSmallerKeepsItsArea) {
+  const Scene scene(kSize);
+  Caller caller(kSize);
+  caller.set(QUIL_PROPERTY_REPORT_SMOOTHED, 1);
+  caller.set(QUIL_PROPERTY_MIN_SIZE, 12);
+  follow(caller, 10, [](int /*t*/) { return squareAt(200, 150, 220); });
+
+  const cv::Rect small(300, 40, 16, 16);
+  const CameraFrame frame(scene.draw({{small}}));
+  ASSERT_EQ(QUIL_Update(caller.handle(), &frame.record(), toTrackingRect(small), 0.5), QUIL_OK);
+  for (int t = 0; t < 8; ++t) {
+    ASSERT_EQ(caller.track(frame), QUIL_OK);
+    const cv::Rect box = caller.box();
+    ASSERT_TRUE(box.width > 0 && box.height > 0) << box << " on frame " << t;
+    if (t == 0) {
+      EXPECT_GT(box.width, small.width) << "it is still smoothed";
+    }
+  }
+  EXPECT_GT(overlap(caller.box(), small), 0.7);
 }
 
 TEST(Tracking, ARectangleAtTheBorderTrains) {

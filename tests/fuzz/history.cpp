@@ -152,7 +152,7 @@ class History {
     changeScene();
     for (Actor& actor : actors_) recast(actor);
     create(trackers_[0]);
-    markActor(trackers_[0], 0);
+    markActor(trackers_[0], 0, actors_[0]);
     while (!choices_.exhausted() && frames_ < kFrameBudget && pixels_ < kPixelBudget) act();
 
     for (Tracker& tracker : trackers_) release(tracker);
@@ -169,39 +169,41 @@ class History {
     Actor& actor = actors_[choices_.oneIn(2) ? choices_.between(1, 3) : 0];
     const int index = choices_.oneIn(2) ? choices_.intNear(0, 3) : 0;
 
-    switch (choices_.between(0, 23)) {
+    switch (choices_.between(0, 24)) {
       case 0:
         return create(tracker);
       case 1:
       case 2:
-        return markActor(tracker, index);
+        // Now and then over a held target, with another object.
+        return markActor(tracker, index, choices_.oneIn(4) ? actor : actors_[index & 3]);
       case 3:
         return void(QUIL_SetTrackingRegion2(nullptr, handle, chooseRect(actor), index));
       case 4:
         return void(QUIL_StopTrackingID2(nullptr, handle, index));
       case 5:
-        return reteach(tracker, actor, index);
       case 6:
-        return useProperty(handle);
+        return reteach(tracker, actor, index);
       case 7:
-        return void(QUIL_SetROISizeRate(handle, choices_.doubleNear(0, 10)));
+        return useProperty(handle);
       case 8:
-        return sendEvent(handle);
+        return void(QUIL_SetROISizeRate(handle, choices_.doubleNear(0, 10)));
       case 9:
-        return changeView();
+        return sendEvent(handle);
       case 10:
-        return changeScene();
+        return changeView();
       case 11:
-        return recast(actor);
+        return changeScene();
       case 12:
+        return recast(actor);
       case 13:
-        return redirect(actor);
       case 14:
+        return redirect(actor);
       case 15:
-        return void(actor.hidden = !actor.hidden);
       case 16:
-        return trackSpoiltFrame(tracker);
+        return void(actor.hidden = !actor.hidden);
       case 17:
+        return trackSpoiltFrame(tracker);
+      case 18:
         return run(choices_.between(1, 256));
       default:
         return run(choices_.between(1, 24));
@@ -219,7 +221,10 @@ class History {
       tracker.handle = createHistogramTracker(size_, count);
     }
     tracker.results = std::vector<TrackingRect>(std::clamp(count, 0, 4));
-    if (choices_.oneIn(2)) QUIL_SetProperty(tracker.handle, QUIL_PROPERTY_MIN_SIZE, 12);
+    const int options = choices_.byte();
+    if (options & 1) QUIL_SetProperty(tracker.handle, QUIL_PROPERTY_MIN_SIZE, 12);
+    // The smoothed rectangle is a result of its own, which is seldom chosen otherwise.
+    if (options & 2) QUIL_SetProperty(tracker.handle, QUIL_PROPERTY_REPORT_SMOOTHED, 1);
   }
 
   static void release(Tracker& tracker) {
@@ -277,14 +282,17 @@ class History {
     return rect;
   }
 
-  void markActor(Tracker& tracker, int index) {
-    cv::Rect box = visibleBox(actors_[index & 3]);
+  void markActor(Tracker& tracker, int index, const Actor& actor) {
+    cv::Rect box = visibleBox(actor);
     if (choices_.oneIn(6)) box = {(box.tl() + box.br()) / 2, cv::Size()};
     QUIL_SetTrackingRegion2(nullptr, tracker.handle, toTrackingRect(box), index);
   }
 
+  // Anywhere and at any size, the whole frame included: whatever follows the target has to take
+  // the jump.
   void reteach(Tracker& tracker, const Actor& actor, int index) {
-    const TrackingRect rect = chooseRect(actor);
+    const TrackingRect rect =
+        choices_.oneIn(4) ? toTrackingRect(cv::Rect({}, size_)) : chooseRect(actor);
     QUIL_Update2(tracker.handle, &shoot().record(), rect, choices_.doubleNear(0, 1), index);
   }
 
@@ -373,8 +381,13 @@ class History {
     }
     for (size_t i = 0; i < tracker.results.size(); ++i) {
       const TrackingRect& rect = tracker.results[i];
-      require(rect.left <= rect.right && rect.top <= rect.bottom, "results are rectangles");
-      const bool found = rect.left < rect.right;
+      const bool found = rect.left < rect.right && rect.top < rect.bottom;
+      const bool none = rect.left == 0 && rect.top == 0 && rect.right == 0 && rect.bottom == 0;
+      if (!found && !none) {
+        std::fprintf(stderr, "Result %zu: %d, %d, %d, %d\n", i, rect.left, rect.top, rect.right,
+                     rect.bottom);
+      }
+      require(found || none, "every result has area or is all zeros");
       depth_.found += found;
       depth_.foundAgain += std::exchange(tracker.wasLost[i], !found) && found;
     }

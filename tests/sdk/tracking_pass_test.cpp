@@ -198,6 +198,13 @@ TEST_F(TrackingPass, ScalesOnlyWhatItReports) {
   play();
   EXPECT_EQ(box(0), cv::Rect(20 - 26, 15 - 12, 53, 25));
   EXPECT_NEAR(engines[0]->currentRect.width, 21, 1e-9);
+
+  // Scaled to less than a pixel, a side keeps one: an empty result would say that it is lost.
+  for (const double rate : {0.04, 0.0}) {
+    tracker->setRoiSizeRate(rate);
+    play();
+    EXPECT_EQ(box(0), cv::Rect(20, 15, 1, 1)) << rate;
+  }
 }
 
 TEST_F(TrackingPass, LinksAndReteachesAFaceOnItsSchedule) {
