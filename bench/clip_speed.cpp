@@ -129,11 +129,8 @@ void run(const std::vector<Clip>& clips, const std::vector<int>& engines) {
 
 int main(int argc, char** argv) {
   using namespace tolvane::bench;
-  const std::vector<Clip> clips = argc == 2 ? findClips(argv[1]) : std::vector<Clip>();
-  if (clips.empty()) {
-    std::fputs("usage: clip_speed CLIPS_FOLDER\n", stderr);
-    return EXIT_FAILURE;
-  }
+  const std::vector<Clip> clips = clipsOfTheOneArgument(argc, argv, "clip_speed");
+  if (clips.empty()) return EXIT_FAILURE;
   cv::setNumThreads(0);
   run(clips, {QUIL_ENGINE_DEFAULT, QUIL_ENGINE_LITE, QUIL_ENGINE_LITE_LINEAR, QUIL_ENGINE_SCALE});
   return EXIT_SUCCESS;

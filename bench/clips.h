@@ -62,4 +62,12 @@ inline std::vector<Clip> findClips(const std::filesystem::path& folder) {
   return clips;
 }
 
+// The clips of the folder that is a program's one argument. None, after the usage line, when the
+// arguments are not so or the folder holds no clip.
+inline std::vector<Clip> clipsOfTheOneArgument(int argc, char** argv, const char* program) {
+  std::vector<Clip> clips = argc == 2 ? findClips(argv[1]) : std::vector<Clip>();
+  if (clips.empty()) std::fprintf(stderr, "usage: %s CLIPS_FOLDER\n", program);
+  return clips;
+}
+
 }  // namespace tolvane::bench

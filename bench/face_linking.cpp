@@ -43,11 +43,8 @@ int firstLinkedFrame(const Clip& clip) {
 
 int main(int argc, char** argv) {
   using namespace tolvane::bench;
-  const std::vector<Clip> clips = argc == 2 ? findClips(argv[1]) : std::vector<Clip>();
-  if (clips.empty()) {
-    std::fputs("usage: face_linking CLIPS_FOLDER\n", stderr);
-    return EXIT_FAILURE;
-  }
+  const std::vector<Clip> clips = clipsOfTheOneArgument(argc, argv, "face_linking");
+  if (clips.empty()) return EXIT_FAILURE;
   for (const Clip& clip : clips) {
     const int frame = firstLinkedFrame(clip);
     if (frame < 0) {

@@ -43,11 +43,8 @@ void run(const std::vector<Clip>& clips) {
 
 int main(int argc, char** argv) {
   using namespace tolvane::bench;
-  const std::vector<Clip> clips = argc == 2 ? findClips(argv[1]) : std::vector<Clip>();
-  if (clips.empty()) {
-    std::fputs("usage: touch_accuracy CLIPS_FOLDER\n", stderr);
-    return EXIT_FAILURE;
-  }
+  const std::vector<Clip> clips = clipsOfTheOneArgument(argc, argv, "touch_accuracy");
+  if (clips.empty()) return EXIT_FAILURE;
   run(clips);
   return EXIT_SUCCESS;
 }
