@@ -21,12 +21,7 @@ cv::Rect2d rectAroundPoint(const cv::Rect& r, cv::Point2d point) {
     const bool near = std::abs(offset.x) < inner.width && std::abs(offset.y) < inner.height;
     centre = near ? (centre + point) * 0.5 : point;
   }
-  return boxAround(centre, size);
-}
-
-cv::Rect2d boxAround(cv::Point2d centre, cv::Size size) {
-  const cv::Point half(size.width / 2, size.height / 2);
-  return {centre - cv::Point2d(half), cv::Size2d(size)};
+  return tcv::rectAroundWhole(centre, size);
 }
 
 cv::Rect toPatchEdges(const SearchRegionScaler& scaler, const cv::Rect2d& rect) {

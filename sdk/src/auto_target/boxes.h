@@ -11,10 +11,6 @@ namespace tolvane {
 // little outside its inner part, and onto one that lies far away. It is not clipped.
 cv::Rect2d rectAroundPoint(const cv::Rect& r, cv::Point2d point);
 
-// A box of a whole size about a point. Its halves are whole too: an odd side has its extra pixel
-// after the point.
-cv::Rect2d boxAround(cv::Point2d centre, cv::Size size);
-
 // A frame rectangle in the scaler's patch, each edge rounded by itself. It is not clipped.
 cv::Rect toPatchEdges(const SearchRegionScaler& scaler, const cv::Rect2d& rect);
 

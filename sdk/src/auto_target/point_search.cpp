@@ -199,7 +199,7 @@ std::optional<cv::Rect> PointSearch::scanCorners(cv::Size2d guess, bool allowGue
   }
   if (!best) return std::nullopt;
 
-  const cv::Rect box = tcv::roundEdges(boxAround(point_, tcv::roundSize(*best)));
+  const cv::Rect box = tcv::roundEdges(tcv::rectAroundWhole(point_, tcv::roundSize(*best)));
   return tcv::roundEdges(tcv::clipRect(rectAroundPoint(box, point_), frame_.size()));
 }
 

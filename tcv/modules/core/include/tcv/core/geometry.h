@@ -21,6 +21,13 @@ cv::Rect_<T> rectAround(cv::Point_<T> centre, cv::Size_<T> size) {
   return {centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height};
 }
 
+// A whole size about a fractional centre, placed by whole halves: an odd side has its extra pixel
+// after the centre.
+inline cv::Rect2d rectAroundWhole(cv::Point2d centre, cv::Size size) {
+  const cv::Point half(size.width / 2, size.height / 2);
+  return {centre - cv::Point2d(half), cv::Size2d(size)};
+}
+
 inline cv::Rect2d scaleAboutCentre(const cv::Rect2d& rect, double factor) {
   return rectAround(centreOf(rect), rect.size() * factor);
 }
