@@ -198,16 +198,21 @@ void MotEngine::verifyFaces(Pass& pass) {
   }
 }
 
-// Moves the result a quarter of the way to the face, and the engine with it.
+// Moves the result a quarter of the way to the face, and the engine with it. A blend without area
+// would lose the target, and one that the engine refuses would be reported where the engine is not:
+// either leaves the result and the engine as they were.
 void MotEngine::reteachOnFace(Pass& pass, int index) {
   const auto pull = [](cv::Point2d corner, cv::Point2d faceCorner) {
     return tcv::roundPoint(0.75 * corner) + tcv::roundPoint(0.25 * faceCorner);
   };
   cv::Rect& box = pass.boxes[index];
   const cv::Rect2d& face = slots[index].rect;
-  box = cv::Rect(pull(box.tl(), face.tl()), pull(box.br(), face.br()));
-  engines[index]->update(pass.frame, box, 1e-6);
-  engines[index]->faceRetrained = 1;
+  const cv::Rect blend(pull(box.tl(), face.tl()), pull(box.br(), face.br()));
+  BaseEngine& engine = *engines[index];
+  if (!tcv::hasArea(blend) || !engine.checkInputBB(blend, true)) return;
+  box = blend;
+  engine.update(pass.frame, box, 1e-6);
+  engine.faceRetrained = 1;
 }
 
 void MotEngine::drop(Pass& pass, int index) {

@@ -224,6 +224,39 @@ TEST_F(TrackingPass, LinksAndReteachesAFaceOnItsSchedule) {
   EXPECT_EQ(engines[0]->taught.size(), checkedAt.size());
 }
 
+// A re-teach that would leave the result without area, or where the engine does not take it, is not
+// made: the result and the engine stay where the engine found the target.
+TEST_F(TrackingPass, ReteachesOnAFaceOnlyWhereTheEngineCanFollow) {
+  const struct {
+    const char* name;
+    cv::Rect2d found;
+    FaceRect face;
+    cv::Rect reported;
+  } cases[] = {
+      {"a blend without area", {42, 40, 1.3, 60}, {32, 32, 96, 96}, {42, 40, 1, 60}},
+      {"a blend partly off the frame", {300, 40, 32, 32}, {75, 32, 128, 96}, {300, 40, 32, 32}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(1);
+    faceInCrop = {40, 32, 104, 96};
+    play(12);  // linked to the face, and re-taught on it
+    ASSERT_EQ(engines[0]->faceRetrained, 1);
+    const size_t taught = engines[0]->taught.size();
+
+    engines[0]->next = c.found;
+    faceInCrop = c.face;
+    const int before = detections;
+    for (int step = 0; step < 3; ++step) {
+      EXPECT_EQ(play(), QUIL_OK);
+      EXPECT_EQ(box(0), c.reported);
+    }
+    EXPECT_EQ(detections, before + 1);
+    EXPECT_LE(engines[0]->trackState, -3);
+    EXPECT_EQ(engines[0]->taught.size(), taught);
+  }
+}
+
 TEST_F(TrackingPass, TakesALostFaceBackOnlyWhereThereIsAFace) {
   startWithFaces(1);
   const auto face = std::exchange(faceInCrop, std::nullopt);
