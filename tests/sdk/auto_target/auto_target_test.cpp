@@ -132,5 +132,17 @@ TEST(AutoTargetMain, RejectsAnUncertainFindOnlyWhenAskedAndWithReason) {
   }
 }
 
+// Without corners a guess keeps its first size, 186 x 185 once rounded. About a point between two
+// rows its odd height is placed by whole halves, 92 above the point: the top is 122.5 - 92 = 30.5,
+// which rounds to 31 (by a fractional half it would be 30 and the result one row higher). Placing
+// it about the point twice, with rounding between, moves it down one more row.
+TEST(SearchTargetAtPoint, PlacesAGuessAboutAPointByWholeHalves) {
+  const cv::Mat picture = Scene(kFrameSize).draw({{{40, 0, 240, 240}}});
+  AutoTargetParams params{24};
+  cv::Rect2d rect(160, 122.5, 0, 0);
+  ASSERT_TRUE(searchTargetAtPoint(params, tcv::FourccBuffer(picture), rect, true));
+  EXPECT_EQ(rect, cv::Rect2d(67, 32.5, 186, 185));
+}
+
 }  // namespace
 }  // namespace tolvane::test
