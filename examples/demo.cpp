@@ -1,8 +1,10 @@
 // A sample caller: tracks through a video, or through a clip that it draws itself, prints the boxes
 // and writes a contact sheet. OpenCV only reads, draws and writes the pictures.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +58,9 @@ bool isPoint(const TrackingRect& target) {
   return target.right == target.left || target.bottom == target.top;
 }
 
+// The library gives a lost target all zeros, and a found one a width and a height.
+bool isLost(const TrackingRect& box) { return box.right <= box.left || box.bottom <= box.top; }
+
 TrackingRect parseTarget(const std::string& text) {
   int x = 0, y = 0, width = 0, height = 0;
   char rest = 0;
@@ -107,7 +112,7 @@ class ContactSheet {
     for (size_t i = 0; i < boxes.size(); ++i) {
       const cv::Rect2d box(cv::Point2d(boxes[i].left, boxes[i].top) * scale,
                            cv::Point2d(boxes[i].right, boxes[i].bottom) * scale);
-      if (box.empty()) caption += " lost";
+      if (isLost(boxes[i])) caption += " lost";
       cv::rectangle(tile, box, colours[i], 2);
     }
     cv::putText(tile, caption, {8, 22}, cv::FONT_HERSHEY_SIMPLEX, 0.6, {255, 255, 255}, 2,
@@ -126,14 +131,26 @@ class ContactSheet {
   int tiles_ = 0;
 };
 
-void print(int number, int length, const std::vector<TrackingRect>& boxes) {
-  std::printf("frame %4d/%d", number + 1, length);
+// The reader of standard output, such as `head`, has closed it: the demo ends without a message.
+// Under the default SIGPIPE the write has ended the process already; this is for a parent that
+// ignores the signal.
+struct ReaderGone {};
+
+// One line a frame for scripts: the frame's number, counted from 0 as on the contact sheet, then
+// each target's X,Y,WIDTH,HEIGHT or "lost", separated by single spaces. It is flushed at once, so
+// that a pipe gets each frame as it is tracked.
+void print(int number, const std::vector<TrackingRect>& boxes) {
+  std::string line = std::to_string(number);
   for (const TrackingRect& box : boxes) {
-    const std::string text =
-        cv::format("%d,%d,%d,%d", box.left, box.top, box.right - box.left, box.bottom - box.top);
-    std::printf("  %-19s", box.right > box.left ? text.c_str() : "lost");
+    line += isLost(box) ? std::string(" lost")
+                        : cv::format(" %d,%d,%d,%d", box.left, box.top, box.right - box.left,
+                                     box.bottom - box.top);
   }
-  std::puts("");
+  line += '\n';
+  if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+    if (errno == EPIPE) throw ReaderGone();
+    throw std::runtime_error(std::string("cannot write the boxes: ") + std::strerror(errno));
+  }
 }
 
 cv::Mat track(const Clip& clip) {
@@ -180,7 +197,7 @@ cv::Mat track(const Clip& clip) {
           std::string("could not learn any target in the first frame") +
           (anyPoint ? "; where a point found no object, try a rectangle around it" : ""));
     }
-    print(number, clip.length, boxes);
+    print(number, boxes);
     sheet.offer(number, picture, boxes);
   } while (clip.read(++number, picture));
   return sheet.picture();
@@ -197,6 +214,8 @@ int main(int argc, char** argv) try {
   }
   std::fprintf(stderr, "Wrote %s\n", argv[1]);
   return 0;
+} catch (const ReaderGone&) {
+  return 1;
 } catch (const std::exception& failure) {
   std::fprintf(stderr, "demo: %s\n", failure.what());
   return 1;
