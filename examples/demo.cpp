@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -72,6 +73,22 @@ TrackingRect parseTarget(const std::string& text) {
   return {x, y, x + width, y + height};
 }
 
+// OpenCV only says that it could not open a video; the file system tells what was wrong with it.
+std::string whyNotAVideo(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return "there is no file '" + path + "'";
+  }
+  if (std::filesystem::is_directory(status)) return "'" + path + "' is a folder, not a video";
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    return "cannot open '" + path + "': " + std::strerror(errno);
+  }
+  return "'" + path + "' is not a video that OpenCV can read";
+}
+
 Clip videoClip(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) {
     throw std::runtime_error(std::string("a video needs at least one target\n") + kUsage);
@@ -84,7 +101,7 @@ Clip videoClip(const std::vector<std::string>& arguments) {
   std::transform(arguments.begin() + 1, arguments.end(), std::back_inserter(clip.targets),
                  parseTarget);
   const auto video = std::make_shared<cv::VideoCapture>(arguments[0], cv::CAP_FFMPEG);
-  if (!video->isOpened()) throw std::runtime_error("cannot read '" + arguments[0] + "' as a video");
+  if (!video->isOpened()) throw std::runtime_error(whyNotAVideo(arguments[0]));
   clip.read = [video](int /*number*/, cv::Mat& frame) { return video->read(frame); };
   clip.length = std::max(static_cast<int>(video->get(cv::CAP_PROP_FRAME_COUNT)), 1);
   return clip;
