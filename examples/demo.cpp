@@ -62,6 +62,11 @@ bool isPoint(const TrackingRect& target) {
 // The library gives a lost target all zeros, and a found one a width and a height.
 bool isLost(const TrackingRect& box) { return box.right <= box.left || box.bottom <= box.top; }
 
+// The library takes a point on the frame's right or bottom edge too; the demo keeps to the pixels.
+bool isInside(const TrackingRect& point, cv::Size frame) {
+  return point.left >= 0 && point.left < frame.width && point.top >= 0 && point.top < frame.height;
+}
+
 TrackingRect parseTarget(const std::string& text) {
   int x = 0, y = 0, width = 0, height = 0;
   char rest = 0;
@@ -170,6 +175,23 @@ void print(int number, const std::vector<TrackingRect>& boxes) {
   }
 }
 
+void markTargets(QUIL_Handle tracker, const std::vector<TrackingRect>& targets, cv::Size frame) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const TrackingRect& target = targets[i];
+    const bool pointOutside = isPoint(target) && !isInside(target, frame);
+    if (pointOutside ||
+        QUIL_SetTrackingRegion2(nullptr, tracker, target, static_cast<int>(i)) != QUIL_OK) {
+      throw std::runtime_error(
+          isPoint(target)
+              ? cv::format("point %zu must lie inside the %d x %d frame, and not at 0,0", i + 1,
+                           frame.width, frame.height)
+              : cv::format("target %zu must lie inside the %d x %d frame, with sides of at least "
+                           "12 pixels and within four times each other",
+                           i + 1, frame.width, frame.height));
+    }
+  }
+}
+
 cv::Mat track(const Clip& clip) {
   cv::Mat picture;
   if (!clip.read(0, picture)) throw std::runtime_error("the video has no frames");
@@ -186,18 +208,7 @@ cv::Mat track(const Clip& clip) {
                                             [](QUIL_Handle h) { QUIL_Uninitial(nullptr, h); });
 
   QUIL_SetProperty(tracker, QUIL_PROPERTY_MIN_SIZE, 12);
-  for (int i = 0; i < count; ++i) {
-    const TrackingRect& target = clip.targets[i];
-    if (QUIL_SetTrackingRegion2(nullptr, tracker, target, i) != QUIL_OK) {
-      throw std::runtime_error(
-          isPoint(target)
-              ? cv::format("point %d must lie inside the %d x %d frame, and not at 0,0", i + 1,
-                           picture.cols, picture.rows)
-              : cv::format("target %d must lie inside the %d x %d frame, with sides of at least "
-                           "12 pixels and within four times each other",
-                           i + 1, picture.cols, picture.rows));
-    }
-  }
+  markTargets(tracker, clip.targets, picture.size());
 
   ContactSheet sheet(picture.size(), clip.length);
   std::vector<TrackingRect> boxes(count);
