@@ -1,8 +1,11 @@
 // A sample caller: tracks through a video, or through a clip that it draws itself, prints the boxes
 // and writes a contact sheet. OpenCV only reads, draws and writes the pictures.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +59,14 @@ bool isPoint(const TrackingRect& target) {
   return target.right == target.left || target.bottom == target.top;
 }
 
+// The library gives a lost target all zeros, and a found one a width and a height.
+bool isLost(const TrackingRect& box) { return box.right <= box.left || box.bottom <= box.top; }
+
+// The library takes a point on the frame's right or bottom edge too; the demo keeps to the pixels.
+bool isInside(const TrackingRect& point, cv::Size frame) {
+  return point.left >= 0 && point.left < frame.width && point.top >= 0 && point.top < frame.height;
+}
+
 TrackingRect parseTarget(const std::string& text) {
   int x = 0, y = 0, width = 0, height = 0;
   char rest = 0;
@@ -65,6 +76,22 @@ TrackingRect parseTarget(const std::string& text) {
     throw std::runtime_error("'" + text + "' is not a target\n" + kUsage);
   }
   return {x, y, x + width, y + height};
+}
+
+// OpenCV only says that it could not open a video; the file system tells what was wrong with it.
+std::string whyNotAVideo(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return "there is no file '" + path + "'";
+  }
+  if (std::filesystem::is_directory(status)) return "'" + path + "' is a folder, not a video";
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    return "cannot open '" + path + "': " + std::strerror(errno);
+  }
+  return "'" + path + "' is not a video that OpenCV can read";
 }
 
 Clip videoClip(const std::vector<std::string>& arguments) {
@@ -79,7 +106,7 @@ Clip videoClip(const std::vector<std::string>& arguments) {
   std::transform(arguments.begin() + 1, arguments.end(), std::back_inserter(clip.targets),
                  parseTarget);
   const auto video = std::make_shared<cv::VideoCapture>(arguments[0], cv::CAP_FFMPEG);
-  if (!video->isOpened()) throw std::runtime_error("cannot read '" + arguments[0] + "' as a video");
+  if (!video->isOpened()) throw std::runtime_error(whyNotAVideo(arguments[0]));
   clip.read = [video](int /*number*/, cv::Mat& frame) { return video->read(frame); };
   clip.length = std::max(static_cast<int>(video->get(cv::CAP_PROP_FRAME_COUNT)), 1);
   return clip;
@@ -107,7 +134,7 @@ class ContactSheet {
     for (size_t i = 0; i < boxes.size(); ++i) {
       const cv::Rect2d box(cv::Point2d(boxes[i].left, boxes[i].top) * scale,
                            cv::Point2d(boxes[i].right, boxes[i].bottom) * scale);
-      if (box.empty()) caption += " lost";
+      if (isLost(boxes[i])) caption += " lost";
       cv::rectangle(tile, box, colours[i], 2);
     }
     cv::putText(tile, caption, {8, 22}, cv::FONT_HERSHEY_SIMPLEX, 0.6, {255, 255, 255}, 2,
@@ -126,14 +153,43 @@ class ContactSheet {
   int tiles_ = 0;
 };
 
-void print(int number, int length, const std::vector<TrackingRect>& boxes) {
-  std::printf("frame %4d/%d", number + 1, length);
+// The reader of standard output, such as `head`, has closed it: the demo ends without a message.
+// Under the default SIGPIPE the write has ended the process already; this is for a parent that
+// ignores the signal.
+struct ReaderGone {};
+
+// One line a frame for scripts: the frame's number, counted from 0 as on the contact sheet, then
+// each target's X,Y,WIDTH,HEIGHT or "lost", separated by single spaces. It is flushed at once, so
+// that a pipe gets each frame as it is tracked.
+void print(int number, const std::vector<TrackingRect>& boxes) {
+  std::string line = std::to_string(number);
   for (const TrackingRect& box : boxes) {
-    const std::string text =
-        cv::format("%d,%d,%d,%d", box.left, box.top, box.right - box.left, box.bottom - box.top);
-    std::printf("  %-19s", box.right > box.left ? text.c_str() : "lost");
+    line += isLost(box) ? std::string(" lost")
+                        : cv::format(" %d,%d,%d,%d", box.left, box.top, box.right - box.left,
+                                     box.bottom - box.top);
   }
-  std::puts("");
+  line += '\n';
+  if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+    if (errno == EPIPE) throw ReaderGone();
+    throw std::runtime_error(std::string("cannot write the boxes: ") + std::strerror(errno));
+  }
+}
+
+void markTargets(QUIL_Handle tracker, const std::vector<TrackingRect>& targets, cv::Size frame) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const TrackingRect& target = targets[i];
+    const bool pointOutside = isPoint(target) && !isInside(target, frame);
+    if (pointOutside ||
+        QUIL_SetTrackingRegion2(nullptr, tracker, target, static_cast<int>(i)) != QUIL_OK) {
+      throw std::runtime_error(
+          isPoint(target)
+              ? cv::format("point %zu must lie inside the %d x %d frame, and not at 0,0", i + 1,
+                           frame.width, frame.height)
+              : cv::format("target %zu must lie inside the %d x %d frame, with sides of at least "
+                           "12 pixels and within four times each other",
+                           i + 1, frame.width, frame.height));
+    }
+  }
 }
 
 cv::Mat track(const Clip& clip) {
@@ -152,18 +208,7 @@ cv::Mat track(const Clip& clip) {
                                             [](QUIL_Handle h) { QUIL_Uninitial(nullptr, h); });
 
   QUIL_SetProperty(tracker, QUIL_PROPERTY_MIN_SIZE, 12);
-  for (int i = 0; i < count; ++i) {
-    const TrackingRect& target = clip.targets[i];
-    if (QUIL_SetTrackingRegion2(nullptr, tracker, target, i) != QUIL_OK) {
-      throw std::runtime_error(
-          isPoint(target)
-              ? cv::format("point %d must lie inside the %d x %d frame, and not at 0,0", i + 1,
-                           picture.cols, picture.rows)
-              : cv::format("target %d must lie inside the %d x %d frame, with sides of at least "
-                           "12 pixels and within four times each other",
-                           i + 1, picture.cols, picture.rows));
-    }
-  }
+  markTargets(tracker, clip.targets, picture.size());
 
   ContactSheet sheet(picture.size(), clip.length);
   std::vector<TrackingRect> boxes(count);
@@ -180,7 +225,7 @@ cv::Mat track(const Clip& clip) {
           std::string("could not learn any target in the first frame") +
           (anyPoint ? "; where a point found no object, try a rectangle around it" : ""));
     }
-    print(number, clip.length, boxes);
+    print(number, boxes);
     sheet.offer(number, picture, boxes);
   } while (clip.read(++number, picture));
   return sheet.picture();
@@ -197,6 +242,8 @@ int main(int argc, char** argv) try {
   }
   std::fprintf(stderr, "Wrote %s\n", argv[1]);
   return 0;
+} catch (const ReaderGone&) {
+  return 1;
 } catch (const std::exception& failure) {
   std::fprintf(stderr, "demo: %s\n", failure.what());
   return 1;
