@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Unpacks Debian's armhf OpenCV and GoogleTest into build/arm-root, for the "arm" preset. mmdebstrap
-# runs as root, through sudo for an ordinary user, who is then given the tree.
+# Installs what the "arm" preset needs to configure, build and test (CMake, Ninja, the cross compiler
+# and qemu) and unpacks Debian's armhf OpenCV and GoogleTest into build/arm-root. mmdebstrap runs as
+# root, through sudo for an ordinary user, who is then given the tree.
 source "$(dirname "$0")/common.sh"
 
-install_packages g++-arm-linux-gnueabihf qemu-user mmdebstrap
+install_packages cmake ninja-build g++-arm-linux-gnueabihf qemu-user mmdebstrap
 
 root=build/arm-root
 [ -e "$root/.complete" ] && exit 0
