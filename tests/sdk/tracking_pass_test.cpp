@@ -239,21 +239,16 @@ TEST_F(TrackingPass, ReteachesOnAFaceOnlyWhereTheEngineCanFollow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start(1);
-    faceInCrop = {40, 32, 104, 96};
-    play(12);  // linked to the face, and re-taught on it
-    ASSERT_EQ(engines[0]->faceRetrained, 1);
-    const size_t taught = engines[0]->taught.size();
-
     engines[0]->next = c.found;
     faceInCrop = c.face;
-    const int before = detections;
-    for (int step = 0; step < 3; ++step) {
+    for (int age = 2; age <= 16; ++age) {
       EXPECT_EQ(play(), QUIL_OK);
-      EXPECT_EQ(box(0), c.reported);
+      EXPECT_EQ(box(0), c.reported) << "at age " << age;
     }
-    EXPECT_EQ(detections, before + 1);
-    EXPECT_LE(engines[0]->trackState, -3);
-    EXPECT_EQ(engines[0]->taught.size(), taught);
+    EXPECT_EQ(detections, 2);  // at the ages 13 and 16
+    EXPECT_LE(engines[0]->trackState, -15);
+    EXPECT_EQ(engines[0]->faceRetrained, 0);
+    EXPECT_THAT(engines[0]->taught, IsEmpty());
   }
 }
 

@@ -134,8 +134,8 @@ TEST(AutoTargetMain, RejectsAnUncertainFindOnlyWhenAskedAndWithReason) {
 
 // Without corners a guess keeps its first size, 186 x 185 once rounded. About a point between two
 // rows its odd height is placed by whole halves, 92 above the point: the top is 122.5 - 92 = 30.5,
-// which rounds to 31 (by a fractional half it would be 30 and the result one row higher). Placing
-// it about the point twice, with rounding between, moves it down one more row.
+// which rounds to 31 (by a fractional half it would be 30, and the result one row higher). Placed
+// about the point twice with a rounding between, its top then goes to 31.5, 32 and 32.5.
 TEST(SearchTargetAtPoint, PlacesAGuessAboutAPointByWholeHalves) {
   const cv::Mat picture = Scene(kFrameSize).draw({{{40, 0, 240, 240}}});
   AutoTargetParams params{24};
