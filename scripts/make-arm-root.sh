@@ -3,7 +3,7 @@
 # runs as root, through sudo for an ordinary user, who is then given the tree.
 source "$(dirname "$0")/common.sh"
 
-install_packages g++-arm-linux-gnueabihf qemu-user mmdebstrap
+install_packages g++-arm-linux-gnueabihf libgfortran-12-dev-armhf-cross qemu-user mmdebstrap
 
 root=build/arm-root
 [ -e "$root/.complete" ] && exit 0
