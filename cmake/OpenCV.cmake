@@ -18,8 +18,11 @@ else()
   find_path(TOLVANE_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
   # BLAS and LAPACK are private too: the shared ones may be a kind that starts threads when loaded.
   # So are zlib and LAPACK's Fortran runtime, which nothing else in a camera application would load.
+  # OpenGL is not linked: tcv stands in for the three functions of it that OpenCV names and the
+  # library never reaches. TBB stays shared: it has no static archive, and OpenCV asks it how many
+  # threads there may be even when it is to start none.
   foreach(name libopencv_video.a libopencv_imgproc.a libopencv_core.a
-               lapack/liblapack.a blas/libblas.a libz.a tbb GLX)
+               lapack/liblapack.a blas/libblas.a libz.a tbb)
     string(MAKE_C_IDENTIFIER TOLVANE_LIBRARY_${name} path)
     find_library(${path} ${name} REQUIRED)
     target_link_libraries(tolvane_opencv INTERFACE ${${path}})

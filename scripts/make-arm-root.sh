@@ -18,7 +18,7 @@ mkdir -p build
 as_root rm -rf "$root"
 as_root mmdebstrap --mode=root --quiet --variant=extract --architectures=armhf \
   --include=libc6,libstdc++6,libopencv-core-dev,libopencv-imgproc-dev,libopencv-video-dev \
-  --include=libgtest-dev,libgmock-dev,libtbb-dev,zlib1g-dev,liblapack-dev,libblas-dev,libglx-dev \
+  --include=libgtest-dev,libgmock-dev,libtbb-dev,zlib1g-dev,liblapack-dev,libblas-dev \
   bookworm "$root" "${sources[@]}"
 as_root chown -R "$(id -u):$(id -g)" "$root"
 

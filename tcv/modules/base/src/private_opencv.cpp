@@ -15,3 +15,11 @@ extern "C" void xerbla_(const char* routine, const int* argument, size_t routine
   TCV_FATAL(tcv::kInternalError, "Bad argument %d of %.*s", *argument,
             static_cast<int>(routineLength), routine);
 }
+
+// OpenCV's OpenGL interop is reached only through an array that holds an OpenGL buffer, or through
+// an OpenCL context made from OpenGL's, neither of which the library makes. Should it be reached,
+// there is no current context and no function to find, and OpenCV throws.
+using GlFunction = void (*)();
+extern "C" GlFunction glXGetProcAddressARB(const unsigned char* /*name*/) { return nullptr; }
+extern "C" void* glXGetCurrentContext() { return nullptr; }
+extern "C" void* glXGetCurrentDisplay() { return nullptr; }
