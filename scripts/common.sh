@@ -28,7 +28,7 @@ install_build_packages() {
   install_packages g++ make cmake ninja-build pkg-config \
     libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev \
     libopencv-imgcodecs-dev libopencv-videoio-dev \
-    libtbb-dev zlib1g-dev liblapack-dev libblas-dev libglx-dev \
+    libtbb-dev zlib1g-dev liblapack-dev libblas-dev libgfortran-12-dev \
     libgtest-dev libgmock-dev libbenchmark-dev
 }
 

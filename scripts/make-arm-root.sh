@@ -4,7 +4,8 @@
 # root, through sudo for an ordinary user, who is then given the tree.
 source "$(dirname "$0")/common.sh"
 
-install_packages cmake ninja-build g++-arm-linux-gnueabihf qemu-user mmdebstrap
+install_packages cmake ninja-build g++-arm-linux-gnueabihf libgfortran-12-dev-armhf-cross qemu-user \
+  mmdebstrap
 
 root=build/arm-root
 [ -e "$root/.complete" ] && exit 0
@@ -42,7 +43,7 @@ mkdir -p build
 as_root rm -rf "$root"
 as_root mmdebstrap --mode=root --quiet --variant=extract --architectures=armhf \
   --include=libc6,libstdc++6,libopencv-core-dev,libopencv-imgproc-dev,libopencv-video-dev \
-  --include=libgtest-dev,libgmock-dev,libtbb-dev,zlib1g-dev,liblapack-dev,libblas-dev,libglx-dev \
+  --include=libgtest-dev,libgmock-dev,libtbb-dev,zlib1g-dev,liblapack-dev,libblas-dev \
   bookworm "$root" "${sources[@]}"
 as_root chown -R "$(id -u):$(id -g)" "$root"
 

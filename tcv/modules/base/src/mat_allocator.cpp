@@ -3,7 +3,6 @@
 #include <opencv2/core/utility.hpp>
 
 #include "tcv/base/alloc.h"
-#include "tcv/base/error.h"
 
 namespace tcv {
 namespace {
@@ -73,11 +72,3 @@ OpenCvScope::~OpenCvScope() {
 }
 
 }  // namespace tcv
-
-#ifdef TCV_PRIVATE_BLAS
-// BLAS lets its user replace the handler of bad arguments. The archive's own cannot be linked into
-// a shared library.
-extern "C" void cblas_xerbla(int argument, const char* routine, const char* /*format*/, ...) {
-  TCV_FATAL(tcv::kInternalError, "Bad argument %d of %s", argument, routine);
-}
-#endif
