@@ -192,6 +192,19 @@ void markTargets(QUIL_Handle tracker, const std::vector<TrackingRect>& targets, 
   }
 }
 
+// A target that the first frame could not teach would be reported, and logged, as not learnt on
+// every later frame: it is stopped, and said so once.
+void stopUnlearnt(QUIL_Handle tracker, const std::vector<TrackingRect>& targets,
+                  const std::vector<TrackingRect>& boxes) {
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (!isLost(boxes[i])) continue;
+    std::fprintf(stderr,
+                 "demo: target %zu could not be learnt in the first frame%s; it stays lost\n",
+                 i + 1, isPoint(targets[i]) ? " (the point found no object)" : "");
+    QUIL_StopTrackingID2(nullptr, tracker, static_cast<int>(i));
+  }
+}
+
 cv::Mat track(const Clip& clip) {
   cv::Mat picture;
   if (!clip.read(0, picture)) throw std::runtime_error("the video has no frames");
@@ -225,6 +238,7 @@ cv::Mat track(const Clip& clip) {
           std::string("could not learn any target in the first frame") +
           (anyPoint ? "; where a point found no object, try a rectangle around it" : ""));
     }
+    if (number == 0) stopUnlearnt(tracker, clip.targets, boxes);
     print(number, boxes);
     sheet.offer(number, picture, boxes);
   } while (clip.read(++number, picture));
