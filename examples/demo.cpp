@@ -16,9 +16,13 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "first_frame.h"
 #include "tolvane_object_tracking.h"
 
 namespace {
+
+using tolvane::demo::FirstFrame;
+using tolvane::demo::isLost;
 
 constexpr const char* kUsage =
     "usage: scripts/demo.sh [VIDEO TARGET...]\n"
@@ -58,9 +62,6 @@ Clip drawnClip() {
 bool isPoint(const TrackingRect& target) {
   return target.right == target.left || target.bottom == target.top;
 }
-
-// The library gives a lost target all zeros, and a found one a width and a height.
-bool isLost(const TrackingRect& box) { return box.right <= box.left || box.bottom <= box.top; }
 
 // The library takes a point on the frame's right or bottom edge too; the demo keeps to the pixels.
 bool isInside(const TrackingRect& point, cv::Size frame) {
@@ -186,22 +187,36 @@ void markTargets(QUIL_Handle tracker, const std::vector<TrackingRect>& targets, 
               ? cv::format("point %zu must lie inside the %d x %d frame, and not at 0,0", i + 1,
                            frame.width, frame.height)
               : cv::format("target %zu must lie inside the %d x %d frame, with sides of at least "
-                           "12 pixels and within four times each other",
-                           i + 1, frame.width, frame.height));
+                           "%d pixels and within four times each other",
+                           i + 1, frame.width, frame.height, tolvane::demo::kLeastSide));
     }
   }
 }
 
-// A target that the first frame could not teach would be reported, and logged, as not learnt on
-// every later frame: it is stopped, and said so once.
-void stopUnlearnt(QUIL_Handle tracker, const std::vector<TrackingRect>& targets,
-                  const std::vector<TrackingRect>& boxes) {
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    if (!isLost(boxes[i])) continue;
-    std::fprintf(stderr,
-                 "demo: target %zu could not be learnt in the first frame%s; it stays lost\n",
-                 i + 1, isPoint(targets[i]) ? " (the point found no object)" : "");
-    QUIL_StopTrackingID2(nullptr, tracker, static_cast<int>(i));
+// Says once what became of each target that the first frame left without a box. A target that was
+// not learnt is stopped; if none was learnt, there is nothing to track.
+void reportFirstFrame(const std::vector<TrackingRect>& targets,
+                      const std::vector<FirstFrame>& verdicts) {
+  const bool anyLearnt = std::any_of(verdicts.begin(), verdicts.end(), [](FirstFrame verdict) {
+    return verdict != FirstFrame::kNotLearnt;
+  });
+  if (!anyLearnt) {
+    const bool anyPoint = std::any_of(targets.begin(), targets.end(), isPoint);
+    throw std::runtime_error(
+        std::string("could not learn any target in the first frame") +
+        (anyPoint ? "; where a point found no object, try a rectangle around it" : ""));
+  }
+  for (size_t i = 0; i < verdicts.size(); ++i) {
+    if (verdicts[i] == FirstFrame::kNotLearnt) {
+      std::fprintf(stderr,
+                   "demo: target %zu could not be learnt in the first frame%s; it stays lost\n",
+                   i + 1, isPoint(targets[i]) ? " (the point found no object)" : "");
+    } else if (verdicts[i] == FirstFrame::kLearntButLost) {
+      std::fprintf(stderr,
+                   "demo: target %zu was learnt, but the first frame gave it no box; it is looked "
+                   "for in every later frame\n",
+                   i + 1);
+    }
   }
 }
 
@@ -210,17 +225,14 @@ cv::Mat track(const Clip& clip) {
   if (!clip.read(0, picture)) throw std::runtime_error("the video has no frames");
   const int count = static_cast<int>(clip.targets.size());
 
-  QUIL_Handle tracker = nullptr;
-  QUIL_Initial2(nullptr, &tracker, picture.cols, picture.rows, count);
-  if (!tracker) {
+  const tolvane::demo::Tracker owner =
+      tolvane::demo::openTracker(picture.cols, picture.rows, count);
+  if (!owner) {
     throw std::runtime_error(
         cv::format("the video is %d x %d pixels; its sides must lie from 144 to 5600", picture.cols,
                    picture.rows));
   }
-  const std::shared_ptr<QUIL_Tracker> owner(tracker,
-                                            [](QUIL_Handle h) { QUIL_Uninitial(nullptr, h); });
-
-  QUIL_SetProperty(tracker, QUIL_PROPERTY_MIN_SIZE, 12);
+  QUIL_Handle tracker = owner.get();
   markTargets(tracker, clip.targets, picture.size());
 
   ContactSheet sheet(picture.size(), clip.length);
@@ -232,13 +244,11 @@ cv::Mat track(const Clip& clip) {
                                picture.rows,
                                {picture.data},
                                {static_cast<int32_t>(picture.step)}};
-    if (QUIL_Tracking(nullptr, tracker, boxes.data(), &frame) != QUIL_OK && number == 0) {
-      const bool anyPoint = std::any_of(clip.targets.begin(), clip.targets.end(), isPoint);
-      throw std::runtime_error(
-          std::string("could not learn any target in the first frame") +
-          (anyPoint ? "; where a point found no object, try a rectangle around it" : ""));
+    QUIL_Tracking(nullptr, tracker, boxes.data(), &frame);
+    if (number == 0) {
+      reportFirstFrame(clip.targets,
+                       tolvane::demo::settleFirstFrame(tracker, frame, clip.targets, boxes));
     }
-    if (number == 0) stopUnlearnt(tracker, clip.targets, boxes);
     print(number, boxes);
     sheet.offer(number, picture, boxes);
   } while (clip.read(++number, picture));

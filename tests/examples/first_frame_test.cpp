@@ -1,0 +1,98 @@
+// Which targets the demo gives up after its first frame.
+#include "first_frame.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/caller.h"
+
+namespace tolvane::demo {
+
+void PrintTo(FirstFrame verdict, std::ostream* out) {
+  constexpr const char* kNames[] = {"found", "learnt but lost", "not learnt"};
+  *out << kNames[static_cast<int>(verdict)];
+}
+
+}  // namespace tolvane::demo
+
+namespace tolvane::test {
+namespace {
+
+using demo::FirstFrame;
+
+const cv::Size kSize(400, 300);
+
+struct DemoTracker {
+  demo::Tracker tracker;
+  std::vector<TrackingRect> marks;
+  std::vector<TrackingRect> boxes;
+
+  explicit DemoTracker(const std::vector<TrackingRect>& targets)
+      : tracker(demo::openTracker(kSize.width, kSize.height, static_cast<int>(targets.size()))),
+        marks(targets),
+        boxes(targets.size()) {
+    for (int i = 0; i < static_cast<int>(marks.size()); ++i) {
+      EXPECT_EQ(QUIL_SetTrackingRegion2(nullptr, tracker.get(), marks[i], i), QUIL_OK);
+    }
+  }
+
+  ResultCode track(const CameraFrame& frame) {
+    return QUIL_Tracking(nullptr, tracker.get(), boxes.data(), &frame.record());
+  }
+  cv::Rect box(int index) const {
+    const TrackingRect& b = boxes[index];
+    return {b.left, b.top, b.right - b.left, b.bottom - b.top};
+  }
+};
+
+// Two marks on one object, the second a little off: the first frame learns both and keeps the
+// first. The second is looked for on, and it is found once the first lets go of the object.
+TEST(FirstFrame, KeepsATargetThatWasLearntAndDroppedForAnOverlap) {
+  const SceneObject object{{150, 100, 80, 80}, kGreen, 3};
+  const CameraFrame frame(Scene(kSize).draw({object}));
+  DemoTracker caller({toTrackingRect(object.box), toTrackingRect(object.box + cv::Point2d(8, 6))});
+  DemoTracker twin(caller.marks);
+
+  ASSERT_EQ(caller.track(frame), QUIL_OK);
+  twin.track(frame);
+  ASSERT_GT(overlap(caller.box(0), object.box), 0.9);
+  ASSERT_TRUE(caller.box(1).empty()) << "the scene is to have the second target dropped";
+
+  EXPECT_THAT(
+      demo::settleFirstFrame(caller.tracker.get(), frame.record(), caller.marks, caller.boxes),
+      testing::ElementsAre(FirstFrame::kFound, FirstFrame::kLearntButLost));
+
+  // Nothing of either target has changed: it goes on as one that was never asked about.
+  QUIL_StopTrackingID2(nullptr, caller.tracker.get(), 0);
+  QUIL_StopTrackingID2(nullptr, twin.tracker.get(), 0);
+  for (int t = 0; t < 10; ++t) {
+    caller.track(frame);
+    twin.track(frame);
+    ASSERT_EQ(caller.box(1), twin.box(1)) << "frame " << t;
+  }
+  EXPECT_GT(overlap(caller.box(1), object.box), 0.6);
+}
+
+// A touch on a blank wall finds no object: that target is stopped, and later frames say nothing of
+// it. Without a stop each would log that there is no target.
+TEST(FirstFrame, StopsATouchThatFoundNoObject) {
+  const SceneObject object{{240, 150, 70, 70}, kRed, 2};
+  const CameraFrame frame(Scene(kSize, Backdrop::kFlat).draw({object}));
+  const cv::Point wall(80, 70);
+  DemoTracker caller({toTrackingRect(object.box), toTrackingRect({wall, cv::Size()})});
+
+  ASSERT_EQ(caller.track(frame), QUIL_OK);
+  ASSERT_TRUE(caller.box(1).empty());
+  EXPECT_THAT(
+      demo::settleFirstFrame(caller.tracker.get(), frame.record(), caller.marks, caller.boxes),
+      testing::ElementsAre(FirstFrame::kFound, FirstFrame::kNotLearnt));
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(caller.track(frame), QUIL_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(caller.box(1).empty());
+  EXPECT_GT(overlap(caller.box(0), object.box), 0.8);
+}
+
+}  // namespace
+}  // namespace tolvane::test
