@@ -23,6 +23,10 @@ namespace {
 
 using tolvane::demo::FirstFrame;
 using tolvane::demo::isLost;
+using tolvane::demo::kLeastSide;
+using tolvane::demo::openTracker;
+using tolvane::demo::Tracker;
+using tolvane::demo::trackFirstFrame;
 
 constexpr const char* kUsage =
     "usage: scripts/demo.sh [VIDEO TARGET...]\n"
@@ -188,13 +192,13 @@ void markTargets(QUIL_Handle tracker, const std::vector<TrackingRect>& targets, 
                            frame.width, frame.height)
               : cv::format("target %zu must lie inside the %d x %d frame, with sides of at least "
                            "%d pixels and within four times each other",
-                           i + 1, frame.width, frame.height, tolvane::demo::kLeastSide));
+                           i + 1, frame.width, frame.height, kLeastSide));
     }
   }
 }
 
-// Says once what became of each target that the first frame left without a box. A target that was
-// not learnt is stopped; if none was learnt, there is nothing to track.
+// Says once what became of each target that the first frame did not find. If none was learnt,
+// there is nothing to track.
 void reportFirstFrame(const std::vector<TrackingRect>& targets,
                       const std::vector<FirstFrame>& verdicts) {
   const bool anyLearnt = std::any_of(verdicts.begin(), verdicts.end(), [](FirstFrame verdict) {
@@ -225,8 +229,7 @@ cv::Mat track(const Clip& clip) {
   if (!clip.read(0, picture)) throw std::runtime_error("the video has no frames");
   const int count = static_cast<int>(clip.targets.size());
 
-  const tolvane::demo::Tracker owner =
-      tolvane::demo::openTracker(picture.cols, picture.rows, count);
+  const Tracker owner = openTracker(picture.cols, picture.rows, count);
   if (!owner) {
     throw std::runtime_error(
         cv::format("the video is %d x %d pixels; its sides must lie from 144 to 5600", picture.cols,
@@ -244,10 +247,10 @@ cv::Mat track(const Clip& clip) {
                                picture.rows,
                                {picture.data},
                                {static_cast<int32_t>(picture.step)}};
-    QUIL_Tracking(nullptr, tracker, boxes.data(), &frame);
     if (number == 0) {
-      reportFirstFrame(clip.targets,
-                       tolvane::demo::settleFirstFrame(tracker, frame, clip.targets, boxes));
+      reportFirstFrame(clip.targets, trackFirstFrame(tracker, frame, clip.targets, boxes));
+    } else {
+      QUIL_Tracking(nullptr, tracker, boxes.data(), &frame);
     }
     print(number, boxes);
     sheet.offer(number, picture, boxes);

@@ -1,5 +1,5 @@
-// The demo's trackers, and what the demo makes of its targets after the first frame: each was
-// found, or learnt and left without a box, or not learnt at all. Only the last are given up.
+// The demo's trackers, and its first frame: each target is found there, or learnt and left without
+// a box, or not learnt at all. Only the last are given up.
 #pragma once
 
 #include <memory>
@@ -32,17 +32,18 @@ inline bool isLost(const TrackingRect& box) {
   return box.right <= box.left || box.bottom <= box.top;
 }
 
-// Call after the first QUIL_Tracking of a tracker from openTracker, with its frame, the marks that
-// it was given and the boxes that it wrote; stops the targets that it could not learn.
+// Tracks the first frame for a tracker from openTracker whose targets have just been given these
+// marks, writes a box for each into `boxes`, and says what became of each target.
 //
-// A target without a box may have been learnt and then dropped, for instance as the weaker of two
-// that overlap. The only call that would tell on the tracker itself, QUIL_Update2 with an empty
-// rectangle, counts one more lost frame against a target that was learnt, which changes how it is
-// looked for. So each such mark is learnt again, alone, in a tracker of its own on the same frame:
-// what a target learns from depends only on the frame, the mark and the settings. For a mark that
-// cannot be learnt, the library logs its reason a second time.
-std::vector<FirstFrame> settleFirstFrame(QUIL_Handle tracker, const FrameBuffer& frame,
-                                         const std::vector<TrackingRect>& marks,
-                                         const std::vector<TrackingRect>& boxes);
+// A learnt target may get no box, as the weaker of two that overlap, and the interface tells a
+// learnt target from one that is not only through QUIL_Update2, which is not for asking: with an
+// empty rectangle it counts one more lost frame against a learnt target, which changes how it is
+// looked for, and with an argument that it refuses, which of two refusals it reports is not
+// promised. So each mark is first learnt alone, in a tracker of its own, on the same frame: whether
+// it can be learnt depends only on the frame, the mark and the settings. A mark that cannot be is
+// stopped before the tracker tries it, so that the library gives its reason once.
+std::vector<FirstFrame> trackFirstFrame(QUIL_Handle tracker, const FrameBuffer& frame,
+                                        const std::vector<TrackingRect>& marks,
+                                        std::vector<TrackingRect>& boxes);
 
 }  // namespace tolvane::demo

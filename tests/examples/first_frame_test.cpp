@@ -1,4 +1,4 @@
-// Which targets the demo gives up after its first frame.
+// What the demo makes of its first frame.
 #include "first_frame.h"
 
 #include <gmock/gmock.h>
@@ -19,6 +19,7 @@ namespace tolvane::test {
 namespace {
 
 using demo::FirstFrame;
+using testing::ElementsAre;
 
 const cv::Size kSize(400, 300);
 
@@ -36,6 +37,9 @@ struct DemoTracker {
     }
   }
 
+  std::vector<FirstFrame> trackFirst(const CameraFrame& frame) {
+    return demo::trackFirstFrame(tracker.get(), frame.record(), marks, boxes);
+  }
   ResultCode track(const CameraFrame& frame) {
     return QUIL_Tracking(nullptr, tracker.get(), boxes.data(), &frame.record());
   }
@@ -45,6 +49,14 @@ struct DemoTracker {
   }
 };
 
+// The library's diagnostics while `call` runs.
+template <typename Call>
+std::string loggedBy(Call call) {
+  testing::internal::CaptureStderr();
+  call();
+  return testing::internal::GetCapturedStderr();
+}
+
 // Two marks on one object, the second a little off: the first frame learns both and keeps the
 // first. The second is looked for on, and it is found once the first lets go of the object.
 TEST(FirstFrame, KeepsATargetThatWasLearntAndDroppedForAnOverlap) {
@@ -53,16 +65,14 @@ TEST(FirstFrame, KeepsATargetThatWasLearntAndDroppedForAnOverlap) {
   DemoTracker caller({toTrackingRect(object.box), toTrackingRect(object.box + cv::Point2d(8, 6))});
   DemoTracker twin(caller.marks);
 
-  ASSERT_EQ(caller.track(frame), QUIL_OK);
+  EXPECT_THAT(caller.trackFirst(frame),
+              ElementsAre(FirstFrame::kFound, FirstFrame::kLearntButLost));
   twin.track(frame);
-  ASSERT_GT(overlap(caller.box(0), object.box), 0.9);
+  EXPECT_GT(overlap(caller.box(0), object.box), 0.9);
+  EXPECT_EQ(caller.box(0), twin.box(0));
   ASSERT_TRUE(caller.box(1).empty()) << "the scene is to have the second target dropped";
 
-  EXPECT_THAT(
-      demo::settleFirstFrame(caller.tracker.get(), frame.record(), caller.marks, caller.boxes),
-      testing::ElementsAre(FirstFrame::kFound, FirstFrame::kLearntButLost));
-
-  // Nothing of either target has changed: it goes on as one that was never asked about.
+  // Target 2 is as if the demo had not looked at it.
   QUIL_StopTrackingID2(nullptr, caller.tracker.get(), 0);
   QUIL_StopTrackingID2(nullptr, twin.tracker.get(), 0);
   for (int t = 0; t < 10; ++t) {
@@ -73,25 +83,28 @@ TEST(FirstFrame, KeepsATargetThatWasLearntAndDroppedForAnOverlap) {
   EXPECT_GT(overlap(caller.box(1), object.box), 0.6);
 }
 
-// A touch on a blank wall finds no object: that target is stopped, and later frames say nothing of
-// it. Without a stop each would log that there is no target.
+// A touch on a blank wall finds no object: that target is stopped, and the library gives its
+// reason once. Without the stop, every later frame would log that there is no target.
 TEST(FirstFrame, StopsATouchThatFoundNoObject) {
   const SceneObject object{{240, 150, 70, 70}, kRed, 2};
   const CameraFrame frame(Scene(kSize, Backdrop::kFlat).draw({object}));
-  const cv::Point wall(80, 70);
-  DemoTracker caller({toTrackingRect(object.box), toTrackingRect({wall, cv::Size()})});
+  const TrackingRect wall = toTrackingRect({cv::Point(80, 70), cv::Size()});
 
-  ASSERT_EQ(caller.track(frame), QUIL_OK);
-  ASSERT_TRUE(caller.box(1).empty());
-  EXPECT_THAT(
-      demo::settleFirstFrame(caller.tracker.get(), frame.record(), caller.marks, caller.boxes),
-      testing::ElementsAre(FirstFrame::kFound, FirstFrame::kNotLearnt));
+  DemoTracker caller({toTrackingRect(object.box), wall});
+  std::vector<FirstFrame> verdicts;
+  const std::string first = loggedBy([&] { verdicts = caller.trackFirst(frame); });
+  EXPECT_THAT(verdicts, ElementsAre(FirstFrame::kFound, FirstFrame::kNotLearnt));
+  EXPECT_THAT(first, testing::ContainsRegex("^Tolvane_CV: Error: [^\n]*\n[^\n]*\n$")) << first;
+  EXPECT_TRUE(caller.box(1).empty());
 
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(caller.track(frame), QUIL_OK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ResultCode code = QUIL_OTHER_FAILURE;
+  EXPECT_EQ(loggedBy([&] { code = caller.track(frame); }), "");
+  EXPECT_EQ(code, QUIL_OK);
   EXPECT_TRUE(caller.box(1).empty());
   EXPECT_GT(overlap(caller.box(0), object.box), 0.8);
+
+  DemoTracker alone({wall});
+  EXPECT_THAT(alone.trackFirst(frame), ElementsAre(FirstFrame::kNotLearnt));
 }
 
 }  // namespace
