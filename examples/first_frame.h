@@ -35,13 +35,12 @@ inline bool isLost(const TrackingRect& box) {
 // Tracks the first frame for a tracker from openTracker whose targets have just been given these
 // marks, writes a box for each into `boxes`, and says what became of each target.
 //
-// A learnt target may get no box, as the weaker of two that overlap, and the interface tells a
-// learnt target from one that is not only through QUIL_Update2, which is not for asking: with an
-// empty rectangle it counts one more lost frame against a learnt target, which changes how it is
-// looked for, and with an argument that it refuses, which of two refusals it reports is not
-// promised. So each mark is first learnt alone, in a tracker of its own, on the same frame: whether
-// it can be learnt depends only on the frame, the mark and the settings. A mark that cannot be is
-// stopped before the tracker tries it, so that the library gives its reason once.
+// A learnt target may get no box, as the weaker of two that overlap. Asking the tracker itself
+// would take QUIL_Update2, which either counts a lost frame against a learnt target (an empty
+// rectangle) or rests on an order of refusals that the header does not promise (a refused rate).
+// So each mark is first learnt alone, in a tracker of its own from openTracker, on the same frame:
+// whether it can be learnt depends only on the frame, the mark and the settings. A mark that
+// cannot be is stopped before the tracker tries it, so that the library gives its reason once.
 std::vector<FirstFrame> trackFirstFrame(QUIL_Handle tracker, const FrameBuffer& frame,
                                         const std::vector<TrackingRect>& marks,
                                         std::vector<TrackingRect>& boxes);

@@ -49,6 +49,10 @@ struct DemoTracker {
   }
 };
 
+// One diagnostic of the library, of two lines.
+const auto kOneError =
+    testing::MatchesRegex("Tolvane_CV: Error: [^\n]*\nTolvane_CV: +Failed in [^\n]*\n");
+
 // The library's diagnostics while `call` runs.
 template <typename Call>
 std::string loggedBy(Call call) {
@@ -94,7 +98,7 @@ TEST(FirstFrame, StopsATouchThatFoundNoObject) {
   std::vector<FirstFrame> verdicts;
   const std::string first = loggedBy([&] { verdicts = caller.trackFirst(frame); });
   EXPECT_THAT(verdicts, ElementsAre(FirstFrame::kFound, FirstFrame::kNotLearnt));
-  EXPECT_THAT(first, testing::ContainsRegex("^Tolvane_CV: Error: [^\n]*\n[^\n]*\n$")) << first;
+  EXPECT_THAT(first, kOneError);
   EXPECT_TRUE(caller.box(1).empty());
 
   ResultCode code = QUIL_OTHER_FAILURE;
@@ -104,7 +108,8 @@ TEST(FirstFrame, StopsATouchThatFoundNoObject) {
   EXPECT_GT(overlap(caller.box(0), object.box), 0.8);
 
   DemoTracker alone({wall});
-  EXPECT_THAT(alone.trackFirst(frame), ElementsAre(FirstFrame::kNotLearnt));
+  EXPECT_THAT(loggedBy([&] { verdicts = alone.trackFirst(frame); }), kOneError);
+  EXPECT_THAT(verdicts, ElementsAre(FirstFrame::kNotLearnt));
 }
 
 }  // namespace
