@@ -43,10 +43,7 @@ struct DemoTracker {
   ResultCode track(const CameraFrame& frame) {
     return QUIL_Tracking(nullptr, tracker.get(), boxes.data(), &frame.record());
   }
-  cv::Rect box(int index) const {
-    const TrackingRect& b = boxes[index];
-    return {b.left, b.top, b.right - b.left, b.bottom - b.top};
-  }
+  cv::Rect box(int index) const { return fromTrackingRect(boxes[index]); }
 };
 
 // One diagnostic of the library, of two lines.

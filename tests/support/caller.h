@@ -12,6 +12,10 @@ inline TrackingRect toTrackingRect(const cv::Rect& rect) {
   return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
 }
 
+inline cv::Rect fromTrackingRect(const TrackingRect& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
 class Caller {
  public:
   explicit Caller(cv::Size size, int engine = QUIL_ENGINE_DEFAULT, int targets = 1,
@@ -41,10 +45,7 @@ class Caller {
   }
 
   // The last result; empty if there was none.
-  cv::Rect box(int index = 0) const {
-    const TrackingRect& rect = results[index];
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-  }
+  cv::Rect box(int index = 0) const { return fromTrackingRect(results[index]); }
 
   std::array<TrackingRect, QUIL_MAX_TARGETS> results{};
 
